@@ -1,0 +1,128 @@
+#include "tests/support/media_check.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace {
+
+std::string read_all(int fd) {
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+struct TempRoot {
+    std::filesystem::path path;
+    TempRoot() {
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+        if (mkdtemp(tmpl.data())) path = tmpl;
+    }
+    ~TempRoot() {
+        std::error_code ec;
+        if (!path.empty() && !std::getenv("VELMORA_KEEP_TEST_OUTPUT"))
+            std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+std::string fixture(const std::string& name) {
+    return std::string(VELMORA_FIXTURE_DIR) + "/" + name;
+}
+
+std::string cli_path() {
+    return VELMORA_CLI;
+}
+
+std::string temp_dir() {
+    static TempRoot root;
+    static int counter = 0;
+    auto dir = root.path / std::to_string(++counter);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+CommandResult run_command(const std::vector<std::string>& argv) {
+    CommandResult result;
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0) return result;
+    if (pipe(err_pipe) != 0) {
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    if (rc == 0) {
+        // Read both pipes at once so a chatty child never blocks on a full pipe.
+        std::thread err_reader([&] { result.err = read_all(err_pipe[0]); });
+        result.out = read_all(out_pipe[0]);
+        err_reader.join();
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    return result;
+}
+
+std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+nlohmann::json ffprobe(const std::string& path) {
+    auto r = run_command(
+        {"ffprobe", "-v", "error", "-of", "json", "-show_format", "-show_streams", path});
+    if (r.exit_code != 0) return nullptr;
+    return nlohmann::json::parse(r.out, nullptr, false);
+}
+
+std::vector<double> packet_pts(const std::string& path, const std::string& stream) {
+    auto r = run_command({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                          "packet=pts_time", "-of", "csv=p=0", path});
+    std::vector<double> times;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line != "N/A") times.push_back(std::stod(line));
+    return times;
+}
+
+std::string decode_errors(const std::string& path) {
+    auto r = run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+    return r.exit_code == 0 ? r.err : "exit " + std::to_string(r.exit_code) + ": " + r.err;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,41 @@
+// Helpers the tests share: where the test media live, running a command, and
+// checking an output with the real tools (ffprobe, a full decode).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Full path of a test medium made by tests/fixtures.
+std::string fixture(const std::string& name);
+
+// Path of the velmora-cli built with the tests.
+std::string cli_path();
+
+// A fresh, empty folder for one test's outputs (removed at the end of the process).
+std::string temp_dir();
+
+struct CommandResult {
+    int exit_code = -1;
+    std::string out;  // stdout
+    std::string err;  // stderr
+};
+
+// Runs argv (no shell: arguments are passed as they stand) and captures its output.
+CommandResult run_command(const std::vector<std::string>& argv);
+
+// Single-quotes a word for the rare test that needs a shell.
+std::string shell_quote(const std::string& s);
+
+// ffprobe -show_format -show_streams as JSON; null json when ffprobe fails.
+nlohmann::json ffprobe(const std::string& path);
+
+// Presentation times (seconds) of every packet of one stream, e.g. "v:0", in file order.
+std::vector<double> packet_pts(const std::string& path, const std::string& stream);
+
+// What a full decode prints at error level: empty means the file decodes cleanly.
+std::string decode_errors(const std::string& path);
+
+}  // namespace testing_support
