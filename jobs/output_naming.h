@@ -22,7 +22,7 @@ std::string clean_output_name(const std::string& name);
 
 // folder + "/" + name + extension (no second "/" when folder already ends in one).
 std::string compose_output_path(const std::string& folder, const std::string& name,
-                                 const std::string& extension);
+                                const std::string& extension);
 
 // path when nothing exists there, else the first free stem(N)tail for N = 0, 1, 2 ...,
 // the stem/tail split taken at the last "." of the file name (no tail without one).
