@@ -52,6 +52,8 @@ TEST(ParseTimeText, ReadsPiecesWithoutValidating) {
         // Minutes are the two characters after the first ":", whatever the hours' width.
         {"1:15:00.000", 4500000},
         {"123:04:05.006", 443045006},
+        // Only two characters: a three-digit minutes field reads as its first two digits.
+        {"0:123:00.000", 720000},
         // Milliseconds digits count as they stand.
         {"00:00:01.5", 1005},
         {"00:00:01.50", 1050},
