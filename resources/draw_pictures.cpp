@@ -267,8 +267,8 @@ int main(int argc, char** argv) {
     ok &= save(face_button(100, 56, green_top, green_bottom, "Add", Symbol::Plus, 17), 178);
     ok &= save(face_button(92, 37, blue_top, blue_bottom, "Convert", Symbol::Convert, 14), 186);
     ok &= save(open_button(55, 40), 254);
-    ok &= save(face_button(100, 56, orange_top, orange_bottom, "Merge", Symbol::Join, 17), 295);
-    ok &= save(face_button(100, 56, red_top, red_bottom, "Delete", Symbol::Cross, 16), 331);
+    ok &= save(face_button(100, 56, orange_top, orange_bottom, "Merge", Symbol::Join, 15), 295);
+    ok &= save(face_button(100, 56, red_top, red_bottom, "Delete", Symbol::Cross, 15), 331);
     ok &= save(channel(QColor(178, 178, 178)), 306);
     ok &= save(channel(QColor(60, 130, 230)), 307);
     ok &= save(thumb(), 308);
