@@ -281,6 +281,21 @@ private slots:
         QCOMPARE(seen, wanted);
     }
 
+    void focus_shows_the_focus_rectangle_when_asked() {
+        slider->draw_focus_rect = true;
+        parent->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(parent));
+        slider->clearFocus();
+        const QRgb unfocused = load_bitmap(307).pixel(0, 0);
+        QCOMPARE(slider->grab().toImage().pixel(0, 0), unfocused);
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(300, 8));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(300, 8));
+        QVERIFY(slider->hasFocus());
+        QCOMPARE(QColor(slider->grab().toImage().pixel(0, 0)), QColor(Qt::black));
+        slider->clearFocus();
+        QCOMPARE(slider->grab().toImage().pixel(0, 0), unfocused);
+    }
+
     void missing_pictures_fail_and_release_the_pair() {
         CBitmapSlider other;
         QVERIFY(!other.set_channel_bitmaps(306, 9999));
