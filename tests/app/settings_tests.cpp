@@ -9,6 +9,7 @@
 #include "app/localisation.h"
 #include "app/platform_services.h"
 #include "app/profile_file.h"
+#include "app/qt_platform.h"
 #include "app/test_platform.h"
 
 namespace {
@@ -227,6 +228,18 @@ private slots:
                 profile_read(build + "/languages/" + name, "APPLICATION", "url");
             QVERIFY2(QFile::exists(QString::fromStdString(build + "/" + url)), name);
         }
+    }
+
+    void shell_targets_become_addresses() {
+        const std::string build = VELMORA_BUILD_DIR;
+        QCOMPARE(shell_url("help.html", build),
+                 QUrl::fromLocalFile(QString::fromStdString(build + "/help.html")));
+        QCOMPARE(shell_url("https://example.org/help?x=1", build),
+                 QUrl("https://example.org/help?x=1"));
+        const QString odd = QString::fromStdString(folder) + "/a #b.mp4";
+        write_file(odd.toStdString(), "x");
+        QCOMPARE(shell_url(odd.toStdString(), build).toLocalFile(), odd);
+        QCOMPARE(shell_url(folder, build).toLocalFile(), QString::fromStdString(folder));
     }
 
     void test_platform_answers_from_its_script() {
