@@ -1,0 +1,18 @@
+// The application object: runs the main window modally and ends with it.
+#pragma once
+
+class CVelmoraDlg;
+
+class CVelmoraApp {
+public:
+    // Runs the main window until it closes. Returns false: no message loop follows.
+    bool init_instance();
+    // The process exit code.
+    int exit_instance();
+
+    // The main window while it runs; nullptr before and after.
+    CVelmoraDlg* main_window = nullptr;
+    // A termination request (Ctrl+C, SIGTERM, SIGHUP) closes the window the way
+    // its close button does, so a running job's worker is waited for.
+    bool close_on_termination_signals = false;
+};

@@ -1,0 +1,363 @@
+#include "app/velmora_dlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QToolTip>
+#include <QWindow>
+
+#include "app/app_paths.h"
+#include "app/control_ids.h"
+#include "app/localisation.h"
+#include "controls/bitmap_resources.h"
+#include "controls/bitmap_slider.h"
+#include "controls/check_list_ctrl.h"
+#include "controls/control_button.h"
+#include "ui_main_dialog.h"
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+const QColor WHITE(255, 255, 255);
+const QColor LIST_BACKGROUND(241, 250, 233);
+
+// Hidden by the layout itself until the first tab change.
+constexpr int START_HIDDEN[] = {IDC_FILE_LIST, IDC_LENGTH_LABEL, IDC_LENGTH_TEXT, IDC_ADD,
+                                IDC_ADD_FILE,  IDC_DELETE,       IDC_MERGE};
+
+struct ListColumn {
+    const char* heading_key;
+    int width;
+};
+constexpr ListColumn LIST_COLUMNS[] = {{"ywj", 175}, {"spgs", 60}, {"spcd", 90},
+                                       {"spdx", 70}, {"zl", 70},   {"zt", 40}};
+
+// The tooltip text of each control that has one (HINT section).
+const char* hint_key(int id) {
+    switch (id) {
+        case IDC_ADD:
+        case IDC_OPEN_FILE:
+        case IDC_ADD_FILE:
+            return "tjspwj";
+        case IDC_CONVERT:
+            return "ksjq";
+        case IDC_START_TIME:
+        case IDC_END_TIME:
+            return "zjsrsjd";
+        case IDC_MERGE:
+            return "hbcygwj";
+        case IDC_SLIDER:
+            return "djsbzj";
+        case IDC_END_POINT:
+            return "szjsjqd";
+        case IDC_START_POINT:
+            return "szksjqd";
+        case IDC_PLAY:
+            return "bf";
+        case IDC_DELETE:
+            return "sc";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+CVelmoraDlg::CVelmoraDlg(QWidget* parent) : QDialog(parent), ui(new Ui::MainDialog) {
+    program_icon = QIcon(QPixmap::fromImage(load_bitmap(IDI_PROGRAM)));
+    init();
+}
+
+CVelmoraDlg::~CVelmoraDlg() {
+    qApp->removeEventFilter(this);
+    // Whatever way the window goes, the record must outlive the worker using it.
+    if (job_thread.joinable()) {
+        job_thread.join();
+    }
+}
+
+QWidget* CVelmoraDlg::control(int id) const {
+    const auto it = controls.find(id);
+    return it == controls.end() ? nullptr : it->second;
+}
+
+void CVelmoraDlg::bind_controls() {
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        const QVariant id = widget->property("controlId");
+        if (id.isValid()) {
+            controls[id.toInt()] = widget;
+        }
+    }
+    auto bind = [this](auto*& member, int id) {
+        member = qobject_cast<std::remove_reference_t<decltype(member)>>(control(id));
+    };
+    bind(tab_mode, IDC_MODE_TAB);
+    bind(preview_area, IDC_PREVIEW);
+    bind(file_list, IDC_FILE_LIST);
+    bind(position_slider, IDC_SLIDER);
+    bind(slider_frame, IDC_SLIDER_FRAME);
+    bind(time_label, IDC_TIME_LABEL);
+    bind(start_label, IDC_START_LABEL);
+    bind(end_label, IDC_END_LABEL);
+    bind(length_label, IDC_LENGTH_LABEL);
+    bind(length_text, IDC_LENGTH_TEXT);
+    bind(start_time_edit, IDC_START_TIME);
+    bind(end_time_edit, IDC_END_TIME);
+    bind(convert_button, IDC_CONVERT);
+    bind(add_button, IDC_ADD);
+    bind(open_file_button, IDC_OPEN_FILE);
+    bind(add_file_button, IDC_ADD_FILE);
+    bind(delete_button, IDC_DELETE);
+    bind(merge_button, IDC_MERGE);
+    bind(play_button, IDC_PLAY);
+    bind(start_point_button, IDC_START_POINT);
+    bind(end_point_button, IDC_END_POINT);
+    for (int id : START_HIDDEN) {
+        control(id)->hide();
+    }
+    // The tab names must stay clickable where the list overlaps the tab's lower edge.
+    tab_mode->raise();
+}
+
+void CVelmoraDlg::init() {
+    ui->setupUi(this);
+    bind_controls();
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+
+    setWindowIcon(program_icon);
+    language_file = read_setting("LANGUAGE", "file");
+
+    // Static texts, buttons and the window itself stand on white; edits and the
+    // list keep their own colours.
+    QPalette white = palette();
+    white.setColor(QPalette::Window, WHITE);
+    setPalette(white);
+    setAutoFillBackground(true);
+    // The style would tint the frame's inside; it stands on white like the window.
+    slider_frame->setStyleSheet(
+        "QGroupBox { background: white; border: 1px solid #c4c4c4; border-radius: 3px; }");
+
+    const std::string texts = language_path();
+    tab_mode->addTab(qs(read_text(texts, "JIEMIAN", "spjq")));
+    tab_mode->addTab(qs(read_text(texts, "JIEMIAN", "sphb")));
+    tab_mode->setCurrentIndex(0);
+
+    file_list->setColumnCount(static_cast<int>(std::size(LIST_COLUMNS)));
+    int column = 0;
+    for (const ListColumn& c : LIST_COLUMNS) {
+        file_list->setHorizontalHeaderItem(
+            column, new QTableWidgetItem(qs(read_text(texts, "JIEMIAN", c.heading_key))));
+        file_list->setColumnWidth(column, c.width);
+        ++column;
+    }
+    file_list->init_check_header();
+
+    load_main_texts();
+
+    start_time_edit->setText("00:00:00.000");
+    end_time_edit->setText("00:00:00.000");
+
+    set_up_buttons();
+    set_up_slider();
+
+    QPalette list_colours = file_list->palette();
+    list_colours.setColor(QPalette::Base, LIST_BACKGROUND);
+    file_list->setPalette(list_colours);
+
+    connect_handlers();
+    qApp->installEventFilter(this);
+}
+
+void CVelmoraDlg::set_up_buttons() {
+    struct ButtonSetUp {
+        CControlButton* button;
+        int picture;
+        bool shaped;
+    };
+    const ButtonSetUp buttons[] = {
+        {convert_button, IDB_CONVERT, true},     {add_button, IDB_ADD, true},
+        {open_file_button, IDB_OPEN_FILE, true}, {add_file_button, IDB_ADD, true},
+        {delete_button, IDB_DELETE, true},       {merge_button, IDB_MERGE, false},
+        {play_button, IDB_PLAY, true},           {start_point_button, IDB_START_POINT, true},
+        {end_point_button, IDB_END_POINT, true},
+    };
+    for (const ButtonSetUp& b : buttons) {
+        if (b.shaped) {
+            b.button->shape_from_bitmap(b.picture);
+        }
+        b.button->set_button_images(b.picture, b.picture, b.picture);
+        b.button->update();
+    }
+    convert_button->setEnabled(true);
+    merge_button->setEnabled(true);
+}
+
+void CVelmoraDlg::set_up_slider() {
+    position_slider->set_channel_bitmaps(IDB_CHANNEL, IDB_CHANNEL_RANGE);
+    position_slider->set_thumb_bitmaps(IDB_THUMB, IDB_THUMB);
+    position_slider->draw_focus_rect = false;
+    position_slider->set_range(0, 1000);
+    position_slider->set_pos(0);
+    position_slider->set_margins(0, 4, 4, 0);
+    position_slider->setEnabled(false);
+}
+
+void CVelmoraDlg::connect_handlers() {
+    connect(tab_mode, &QTabBar::currentChanged, this, [this] { apply_mode(); });
+    connect(delete_button, &QPushButton::clicked, this, [this] { delete_selected_file(); });
+}
+
+void CVelmoraDlg::load_main_texts() {
+    main_texts.load(language_path());
+    const auto text = [](const char* section, const char* key) {
+        return qs(main_texts.get(section, key));
+    };
+    start_label->setText(text("JIEMIAN", "ksjq"));
+    end_label->setText(text("JIEMIAN", "jsjq"));
+    length_label->setText(text("JIEMIAN", "jqsj"));
+    int column = 0;
+    for (const ListColumn& c : LIST_COLUMNS) {
+        file_list->horizontalHeaderItem(column)->setText(text("JIEMIAN", c.heading_key));
+        ++column;
+    }
+    tab_mode->setTabText(0, text("JIEMIAN", "spjq"));
+    tab_mode->setTabText(1, text("JIEMIAN", "sphb"));
+    setWindowTitle(text("APPLICATION", "name") + " " + text("APPLICATION", "version"));
+}
+
+void CVelmoraDlg::apply_mode() {
+    const bool cut_mode = tab_mode->currentIndex() == 0;
+    const int cut_controls[] = {IDC_CONVERT,    IDC_OPEN_FILE,   IDC_SLIDER,      IDC_START_POINT,
+                                IDC_END_POINT,  IDC_START_LABEL, IDC_END_LABEL,   IDC_LENGTH_LABEL,
+                                IDC_START_TIME, IDC_END_TIME,    IDC_LENGTH_TEXT, IDC_SLIDER_FRAME,
+                                IDC_PREVIEW,    IDC_TIME_LABEL,  IDC_PLAY};
+    const int merge_controls[] = {IDC_FILE_LIST, IDC_MERGE, IDC_DELETE, IDC_ADD_FILE};
+    for (int id : cut_controls) {
+        control(id)->setVisible(cut_mode);
+    }
+    for (int id : merge_controls) {
+        control(id)->setVisible(!cut_mode);
+    }
+    // Add stays away once a file is loaded: Open file replaces it.
+    add_button->setVisible(cut_mode && cut_source_path.empty());
+}
+
+QString CVelmoraDlg::show_tooltip_text(QWidget* widget) const {
+    const QVariant id = widget ? widget->property("controlId") : QVariant();
+    if (!id.isValid() || widget->window() != this) {
+        return {};
+    }
+    const char* key = hint_key(id.toInt());
+    return key ? qs(main_texts.get("HINT", key)) : QString();
+}
+
+void CVelmoraDlg::delete_selected_file() {
+    int selected = -1;
+    for (int row = 0; row < file_list->rowCount(); ++row) {
+        if (file_list->selectionModel()->isRowSelected(row, QModelIndex())) {
+            selected = row;
+            break;
+        }
+    }
+    if (selected < 0) {
+        return;
+    }
+    file_list->removeRow(selected);
+    file_list->viewport()->repaint();
+    const int rows = file_list->rowCount();
+    if (rows == 0) {
+        return;
+    }
+    const int next = std::min(selected, rows - 1);
+    const QModelIndex index = file_list->model()->index(next, 0);
+    file_list->selectionModel()->select(index,
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    file_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    file_list->setFocus();
+}
+
+bool CVelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget))) {
+        return QDialog::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Delete:
+                delete_selected_file();
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Escape:
+                return true;
+            default:
+                break;
+        }
+    } else if (event->type() == QEvent::ToolTip) {
+        const QString text = show_tooltip_text(const_cast<QWidget*>(widget));
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text,
+                               const_cast<QWidget*>(widget));
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CVelmoraDlg::start_window_drag(const QPoint& point) {
+    if (windowHandle() && windowHandle()->startSystemMove()) {
+        return;
+    }
+    dragging_window = true;
+    drag_grab = point;
+}
+
+void CVelmoraDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        start_window_drag(event->position().toPoint());
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CVelmoraDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_window) {
+        move(event->globalPosition().toPoint() - drag_grab -
+             (geometry().topLeft() - frameGeometry().topLeft()));
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void CVelmoraDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragging_window && event->button() == Qt::LeftButton) {
+        dragging_window = false;
+        return;
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CVelmoraDlg::closeEvent(QCloseEvent* event) {
+    // A stopped job's worker may still be writing its last packet into the record.
+    if (job_thread.joinable()) {
+        job_thread.join();
+    }
+    media_job.reset();
+    done(QDialog::Accepted);
+    event->accept();
+}
