@@ -63,8 +63,7 @@ TEST(DirectMergeCheckRules, ExtensionIsComparedExactlyAndLaterPairsCount) {
     EXPECT_EQ(r.index, 2u);
 
     // Same codec and profile, 4:2:0 against 4:4:4 pictures.
-    r = direct_merge_compatible(
-        {fixture("copy_h264_420_high444.mp4"), fixture("copy_h264_444.mp4")});
+    r = direct_merge_compatible({fixture("copy_ffv1_420.mkv"), fixture("copy_ffv1_444.mkv")});
     EXPECT_EQ(r.field, "pixel format");
     EXPECT_EQ(r.first_value, "yuv420p");
     EXPECT_EQ(r.second_value, "yuv444p");
