@@ -132,7 +132,13 @@ bool seek_to_position(MediaJob* job, GrabState& g) {
         return key >= 0;
     }
     const auto ts = static_cast<int64_t>((position + job->input_start_s) * 1000000.0);
-    av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD);
+    // Seek in the previewed stream's own ticks, rounded down: FFmpeg's conversion rounds
+    // to the nearest tick, and half a frame up can land on the key frame after the
+    // position.
+    const AVStream* st = fmt->streams[job->video_stream_index];
+    av_seek_frame(fmt, job->video_stream_index,
+                  av_rescale_q_rnd(ts, AV_TIME_BASE_Q, st->time_base, AV_ROUND_DOWN),
+                  AVSEEK_FLAG_BACKWARD);
     return false;
 }
 
