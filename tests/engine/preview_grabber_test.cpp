@@ -117,7 +117,7 @@ TEST(StillFailures, WriteNothingAndKeepTheEarlierStill) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source + " -> " + c.target);
         EXPECT_EQ(grab_at(job.get(), c.source, 1.0, c.target), c.result);
-        EXPECT_EQ(still_check::read_file(still), earlier);
+        EXPECT_TRUE(still_check::read_file(still) == earlier) << "the earlier still changed";
         EXPECT_EQ(job->input_ctx, nullptr);
         EXPECT_EQ(job->video_dec_ctx, nullptr);
         EXPECT_EQ(job->decoded_picture, nullptr);
