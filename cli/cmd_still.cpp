@@ -1,4 +1,3 @@
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -6,31 +5,17 @@
 #include "cli/command_registry.h"
 #include "engine/media_job.h"
 #include "engine/preview_grabber.h"
+#include "preview/time_text.h"
 
 namespace {
 
-// HH:MM:SS.mmm (hours may have more digits, the milliseconds fewer) into milliseconds;
-// -1 for anything else, so a mistyped position is refused rather than read as 0.
+// The window's own time text, non-negative. The text reader never fails, so a text is
+// taken only when it is the form the program writes: a mistyped position is refused
+// rather than read as some other time.
 int64_t read_position_ms(const std::string& text) {
-    int64_t fields[4] = {0, 0, 0, 0};
-    int digits[4] = {0, 0, 0, 0};
-    int field = 0;
-    for (const char c : text) {
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            if (++digits[field] > 9) return -1;
-            fields[field] = fields[field] * 10 + (c - '0');
-        } else if ((c == ':' && field < 2) || (c == '.' && field == 2)) {
-            ++field;
-        } else {
-            return -1;
-        }
-    }
-    if (field < 2 || digits[0] == 0 || digits[1] != 2 || digits[2] != 2) return -1;
-    if (field == 3 && (digits[3] == 0 || digits[3] > 3)) return -1;
-    if (fields[1] > 59 || fields[2] > 59) return -1;
-    int64_t ms = fields[3];
-    for (int d = digits[3]; d < 3 && field == 3; ++d) ms *= 10;
-    return ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * 1000 + ms;
+    const int32_t ms = parse_time_text(text);
+    if (ms < 0 || format_time_text(ms) != text) return -1;
+    return ms;
 }
 
 const CommandRegistrar registrar([](CLI::App& app, CliContext& ctx) {
