@@ -47,8 +47,16 @@ void BM_Grab1080pLongGop(benchmark::State& state) {
     grab_at_tenths(state, "h264_1080p_longgop.mp4");
 }
 
-BENCHMARK(BM_Grab1080pH264)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Grab1080pLongGop)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Grab1080pH264)
+    ->DenseRange(0, 9)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Grab1080pLongGop)
+    ->DenseRange(0, 9)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 
