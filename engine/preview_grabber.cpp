@@ -114,8 +114,9 @@ int64_t locate_key_frame_by_bytes(MediaJob* job, GrabState& g, int64_t offset, i
     const AVStream* st = fmt->streams[job->video_stream_index];
     const double tick = av_q2d(st->time_base);
     if (tick <= 0.0) return -1;
+    // The position counts from the start of the whole file, as the time seek's does.
     int64_t start = st->start_time;
-    if (start == AV_NOPTS_VALUE && fmt->start_time != AV_NOPTS_VALUE)
+    if (fmt->start_time != AV_NOPTS_VALUE)
         start = av_rescale_q(fmt->start_time, AV_TIME_BASE_Q, st->time_base);
     if (start == AV_NOPTS_VALUE) return -1;
     const double position = job->range_start_s[job->current_file];
