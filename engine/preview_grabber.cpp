@@ -1,5 +1,6 @@
 #include "engine/preview_grabber.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/ff_holders.h"
@@ -125,7 +126,10 @@ int64_t locate_key_frame_by_bytes(MediaJob* job, GrabState& g, int64_t offset, i
         start + std::llround(2.0 * job->duration_us / 1e6 / tick) + std::llround(60.0 / tick);
     AVPacket* pkt = g.packet.get();
 
-    int64_t step = std::max<int64_t>(size / 32, 256 * 1024);
+    // Step back by about a second of the file's data at first, then ever further for
+    // long groups of pictures.
+    const double bytes_per_second = static_cast<double>(size) / (job->duration_us / 1e6);
+    int64_t step = std::max<int64_t>(static_cast<int64_t>(bytes_per_second), 256 * 1024);
     for (int attempt = 0; attempt < 16; ++attempt) {
         if (av_seek_frame(fmt, -1, offset, AVSEEK_FLAG_BYTE) < 0) return -1;
         int64_t best = -1;
