@@ -54,10 +54,13 @@ void CJobOutput::anchor_file(int64_t pres_start, AVRational pres_tb, int64_t min
         }
         written = true;
     }
-    // The job's first packets: the earliest decoding time becomes 0 so no stream starts
-    // below 0. Later files: their first shown moment continues the output.
-    const int64_t anchor = written ? pres_start : min_dts;
-    const AVRational tb = written ? pres_tb : dts_tb;
+    // The job's first packets: where the container can say "decoding starts before 0"
+    // (an edit list), the first shown picture becomes 0, as players expect; elsewhere
+    // the earliest decoding time becomes 0 so no stream starts below 0. Later files:
+    // their first shown moment continues the output.
+    const bool first_shown_at_zero = written || allows_negative_ts();
+    const int64_t anchor = first_shown_at_zero ? pres_start : min_dts;
+    const AVRational tb = first_shown_at_zero ? pres_tb : dts_tb;
     for (OutKind k : {OutKind::VIDEO, OutKind::AUDIO}) {
         const AVStream* st = stream(k);
         if (!st) continue;
@@ -88,8 +91,8 @@ int CJobOutput::write_packet(OutKind kind, AVPacket* pkt, int64_t fallback_durat
     if (pkt->pts == AV_NOPTS_VALUE) pkt->pts = pkt->dts;
     // Muxers refuse decoding times that do not increase (a rounding tick at a join, a
     // damaged source); nudge them forward as little as possible instead.
-    const int64_t floor = c.last_dts == AV_NOPTS_VALUE ? 0 : c.last_dts + 1;
-    if (pkt->dts < floor) pkt->dts = floor;
+    if (c.last_dts != AV_NOPTS_VALUE && pkt->dts <= c.last_dts) pkt->dts = c.last_dts + 1;
+    if (c.last_dts == AV_NOPTS_VALUE && pkt->dts < 0 && !allows_negative_ts()) pkt->dts = 0;
     if (pkt->pts < pkt->dts) pkt->pts = pkt->dts;
     pkt->stream_index = st->index;
     pkt->pos = -1;

@@ -32,7 +32,8 @@ public:
     bool header_written() const { return header_written_; }
 
     // Time stamps. Each input file is anchored once, before its first packet goes out:
-    // the first file's earliest decoding time maps to 0, every later file's earliest
+    // the first file's first shown moment maps to 0 where the container takes negative
+    // decoding times, its earliest decoding time elsewhere; every later file's earliest
     // presentation time maps to where the output stands (the latest end written on any
     // stream), so files follow one another without overlap or gap.
     void anchor_file(int64_t pres_start, AVRational pres_tb, int64_t min_dts, AVRational dts_tb);
@@ -60,6 +61,9 @@ public:
     void finish(MediaJob* job);
 
 private:
+    bool allows_negative_ts() const {
+        return ctx_ && (ctx_->oformat->flags & AVFMT_TS_NEGATIVE);
+    }
     OutStreamClock& clock(OutKind kind) { return kind == OutKind::VIDEO ? vclock_ : aclock_; }
     const OutStreamClock& clock(OutKind kind) const {
         return kind == OutKind::VIDEO ? vclock_ : aclock_;

@@ -51,11 +51,14 @@ TEST(StreamCopyCut, BFrameMp4CutAtKeyFrameHoldsExactlyTheRange) {
         << "presentation times repeat";
     const auto probe = ffprobe(out);
     ASSERT_FALSE(probe.is_null());
-    // The earliest decoding time is 0, so the picture starts after the reorder delay only.
+    // MP4 takes decoding times below 0 (an edit list), so the output's first shown
+    // moment is 0: the picture starts there, or one sound frame later when the sound
+    // frame holding the start begins a little before the key frame.
     const double vstart = stream_start(out, "v:0");
     const double astart = stream_start(out, "a:0");
+    EXPECT_NEAR(std::min(vstart, astart), 0.0, 0.001);
     EXPECT_GE(vstart, 0.0);
-    EXPECT_LT(vstart, 0.1);
+    EXPECT_LT(vstart, 1024.0 / 44100.0 + 0.001);
     EXPECT_NEAR(astart, vstart, 0.1);
     EXPECT_NEAR(astart + stream_duration(out, "a:0"), vstart + stream_duration(out, "v:0"), 0.1);
     auto first_key =
