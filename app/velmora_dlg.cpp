@@ -148,6 +148,9 @@ void CVelmoraDlg::init() {
     white.setColor(QPalette::Window, WHITE);
     setPalette(white);
     setAutoFillBackground(true);
+    // The style would tint the frame's inside; it stands on white like the window.
+    slider_frame->setStyleSheet(
+        "QGroupBox { background: white; border: 1px solid #c4c4c4; border-radius: 3px; }");
 
     const std::string texts = language_path();
     tab_mode->addTab(qs(read_text(texts, "JIEMIAN", "spjq")));
