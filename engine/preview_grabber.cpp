@@ -1,7 +1,7 @@
 #include "engine/preview_grabber.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "engine/ff_holders.h"
 #include "engine/jpeg_still.h"
@@ -29,9 +29,44 @@ void clear_working_fields(MediaJob* job) {
     job->scaler = nullptr;
 }
 
-int thread_type_for_grab() {
-    if (const char* t = std::getenv("VELMORA_GRAB_THREADS")) return std::atoi(t);
-    return FF_THREAD_SLICE;
+void choose_streams(MediaJob* job, const AVFormatContext* fmt) {
+    job->video_stream_index = -1;
+    job->audio_stream_index = -1;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVMediaType type = fmt->streams[i]->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO) job->video_stream_index = static_cast<int32_t>(i);
+        if (type == AVMEDIA_TYPE_AUDIO) job->audio_stream_index = static_cast<int32_t>(i);
+    }
+}
+
+// Reading the stream information decodes a picture at the start of the file (for the
+// pixel format alone), as costly as the still itself at 1080p. The grab needs none of
+// it when the header already names every stream, the previewed stream's codec and
+// where each stream starts (MP4, MOV, AVI do); the decoder learns the rest from the
+// picture it decodes anyway.
+bool header_tells_enough(const AVFormatContext* fmt) {
+    if (fmt->ctx_flags & AVFMTCTX_NOHEADER) return false;
+    int video = -1;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) video = static_cast<int>(i);
+        if (st->start_time == AV_NOPTS_VALUE) return false;
+    }
+    return video >= 0 && fmt->streams[video]->codecpar->codec_id != AV_CODEC_ID_NONE;
+}
+
+// The container's start in seconds: what reading the stream information would have
+// found, from the streams' own starts when it was not read.
+double container_start_s(const AVFormatContext* fmt) {
+    if (fmt->start_time != AV_NOPTS_VALUE) return fmt->start_time / 1000000.0;
+    int64_t start = AV_NOPTS_VALUE;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        if (st->start_time == AV_NOPTS_VALUE) continue;
+        const int64_t s = av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
+        if (start == AV_NOPTS_VALUE || s < start) start = s;
+    }
+    return start != AV_NOPTS_VALUE ? start / 1000000.0 : 0.0;
 }
 
 int32_t open_for_grab(MediaJob* job, GrabState& g) {
@@ -42,13 +77,10 @@ int32_t open_for_grab(MediaJob* job, GrabState& g) {
         return STILL_OPEN_FAILED;
     g.format.reset(raw);
     job->input_ctx = raw;
-    if (avformat_find_stream_info(raw, nullptr) < 0) return STILL_NO_STREAM_INFO;
+    if (!header_tells_enough(raw) && avformat_find_stream_info(raw, nullptr) < 0)
+        return STILL_NO_STREAM_INFO;
 
-    for (unsigned i = 0; i < raw->nb_streams; ++i) {
-        const AVMediaType type = raw->streams[i]->codecpar->codec_type;
-        if (type == AVMEDIA_TYPE_VIDEO) job->video_stream_index = static_cast<int32_t>(i);
-        if (type == AVMEDIA_TYPE_AUDIO) job->audio_stream_index = static_cast<int32_t>(i);
-    }
+    choose_streams(job, raw);
     if (job->video_stream_index < 0) return STILL_NO_VIDEO;
 
     const AVStream* st = raw->streams[job->video_stream_index];
@@ -62,7 +94,7 @@ int32_t open_for_grab(MediaJob* job, GrabState& g) {
     // One picture is wanted, so frame threads (which hold back a picture per thread
     // before the first comes out) would only add latency; slices split one picture.
     dec->thread_count = 0;
-    dec->thread_type = thread_type_for_grab();
+    dec->thread_type = FF_THREAD_SLICE;
     if (avcodec_open2(dec, job->video_decoder, nullptr) < 0) return STILL_VIDEO_DECODER_FAILED;
     job->video_dec_ctx = dec;
     return STILL_WRITTEN;
@@ -83,8 +115,9 @@ int64_t locate_key_frame_by_bytes(MediaJob* job, GrabState& g, int64_t offset, i
     const AVStream* st = fmt->streams[job->video_stream_index];
     const double tick = av_q2d(st->time_base);
     if (tick <= 0.0) return -1;
+    // The position counts from the start of the whole file, as the time seek's does.
     int64_t start = st->start_time;
-    if (start == AV_NOPTS_VALUE && fmt->start_time != AV_NOPTS_VALUE)
+    if (fmt->start_time != AV_NOPTS_VALUE)
         start = av_rescale_q(fmt->start_time, AV_TIME_BASE_Q, st->time_base);
     if (start == AV_NOPTS_VALUE) return -1;
     const double position = job->range_start_s[job->current_file];
@@ -93,7 +126,10 @@ int64_t locate_key_frame_by_bytes(MediaJob* job, GrabState& g, int64_t offset, i
         start + std::llround(2.0 * job->duration_us / 1e6 / tick) + std::llround(60.0 / tick);
     AVPacket* pkt = g.packet.get();
 
-    int64_t step = std::max<int64_t>(size / 32, 256 * 1024);
+    // Step back by about a second of the file's data at first, then ever further for
+    // long groups of pictures.
+    const double bytes_per_second = static_cast<double>(size) / (job->duration_us / 1e6);
+    int64_t step = std::max<int64_t>(static_cast<int64_t>(bytes_per_second), 256 * 1024);
     for (int attempt = 0; attempt < 16; ++attempt) {
         if (av_seek_frame(fmt, -1, offset, AVSEEK_FLAG_BYTE) < 0) return -1;
         int64_t best = -1;
@@ -142,12 +178,23 @@ bool seek_to_position(MediaJob* job, GrabState& g) {
     return false;
 }
 
+// A key frame decoded on its own: the decoder is told no more packets follow, so it
+// gives the picture at once instead of after the pictures it holds back for
+// reordering (two or three more decodes at 1080p). A field of an interlaced picture may
+// come in a packet of its own, and half a picture is not a still, so an interlaced
+// result is not trusted.
+bool decode_key_frame_alone(AVCodecContext* dec, const AVPacket* pkt, AVFrame* frame) {
+    if (avcodec_send_packet(dec, pkt) < 0 || avcodec_send_packet(dec, nullptr) < 0) return false;
+    return avcodec_receive_frame(dec, frame) == 0 && !frame->interlaced_frame;
+}
+
 // Decodes until the first complete picture; false when the file ends without one.
 bool decode_first_picture(MediaJob* job, GrabState& g, bool skip_to_key) {
     AVFormatContext* fmt = g.format.get();
     AVCodecContext* dec = g.video_dec.get();
     AVPacket* pkt = g.packet.get();
     AVFrame* frame = g.decoded.get();
+    bool first = true;
     while (av_read_frame(fmt, pkt) >= 0) {
         if (pkt->stream_index != job->video_stream_index ||
             (skip_to_key && !(pkt->flags & AV_PKT_FLAG_KEY))) {
@@ -155,6 +202,16 @@ bool decode_first_picture(MediaJob* job, GrabState& g, bool skip_to_key) {
             continue;
         }
         skip_to_key = false;
+        if (first && (pkt->flags & AV_PKT_FLAG_KEY)) {
+            if (decode_key_frame_alone(dec, pkt, frame)) {
+                av_packet_unref(pkt);
+                return true;
+            }
+            // Start again the ordinary way, from the same key frame.
+            av_frame_unref(frame);
+            avcodec_flush_buffers(dec);
+        }
+        first = false;
         const int sent = avcodec_send_packet(dec, pkt);
         av_packet_unref(pkt);
         if (sent < 0 && sent != AVERROR(EAGAIN)) continue;  // a damaged packet: read on
@@ -187,11 +244,9 @@ int32_t grab(MediaJob* job, GrabState& g) {
     job->input_packet = g.packet.get();
     job->got_picture = 0;
 
-    const AVFormatContext* fmt = g.format.get();
-    job->input_start_s = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time / 1000000.0 : 0.0;
+    job->input_start_s = container_start_s(g.format.get());
 
-    const bool skip_to_key = seek_to_position(job, g);
-    if (!decode_first_picture(job, g, skip_to_key)) return STILL_NO_PICTURE;
+    if (!decode_first_picture(job, g, seek_to_position(job, g))) return STILL_NO_PICTURE;
     job->got_picture = 1;
 
     const AVFrame* pic = g.decoded.get();

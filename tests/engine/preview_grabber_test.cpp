@@ -87,7 +87,8 @@ TEST_P(StillPositions, ShowsTheKeyFrameAtOrBeforeThePosition) {
 INSTANTIATE_TEST_SUITE_P(Containers, StillPositions,
                          ::testing::Values("h264_aac.mp4", "h264_vorbis.mkv", "mpeg4_mp3.avi",
                                            "mpeg4_aac.mov", "mpeg2.ts", "still_h264.ts",
-                                           "still_wide_1920x800.mp4"));
+                                           "still_wide_1920x800.mp4", "still_offset.mkv",
+                                           "still_offset.mp4", "still_interlaced.mp4"));
 
 // Every grab that cannot make a still leaves the earlier one exactly as it was.
 TEST(StillFailures, WriteNothingAndKeepTheEarlierStill) {
