@@ -166,6 +166,8 @@ void CVelmoraDlg::init() {
         ++column;
     }
     file_list->init_check_header();
+    // Paths are long; their file names at the end are what tells rows apart.
+    file_list->setTextElideMode(Qt::ElideLeft);
 
     load_main_texts();
 
