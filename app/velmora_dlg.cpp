@@ -20,6 +20,8 @@
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 #include "controls/control_button.h"
+#include "controls/slider_messages.h"
+#include "preview/preview_frame.h"
 #include "ui_main_dialog.h"
 
 namespace {
@@ -164,6 +166,8 @@ void CVelmoraDlg::init() {
         ++column;
     }
     file_list->init_check_header();
+    // Paths are long; their file names at the end are what tells rows apart.
+    file_list->setTextElideMode(Qt::ElideLeft);
 
     load_main_texts();
 
@@ -178,6 +182,7 @@ void CVelmoraDlg::init() {
     file_list->setPalette(list_colours);
 
     connect_handlers();
+    setAcceptDrops(true);
     qApp->installEventFilter(this);
 }
 
@@ -218,6 +223,24 @@ void CVelmoraDlg::set_up_slider() {
 void CVelmoraDlg::connect_handlers() {
     connect(tab_mode, &QTabBar::currentChanged, this, [this] { apply_mode(); });
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_selected_file(); });
+    for (CControlButton* add : {add_button, open_file_button, add_file_button}) {
+        connect(add, &QPushButton::clicked, this, [this] { add_files(); });
+    }
+    connect(play_button, &QPushButton::clicked, this, [this] { play_cut_source(); });
+    connect(start_point_button, &QPushButton::clicked, this, [this] { set_start_point(); });
+    connect(end_point_button, &QPushButton::clicked, this, [this] { set_end_point(); });
+    // Every change counts, typed or set by the program.
+    for (QLineEdit* edit : {start_time_edit, end_time_edit}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] { update_cut_length(); });
+    }
+}
+
+bool CVelmoraDlg::event(QEvent* event) {
+    if (event->type() == QEvent::Type(MSG_SLIDER_MOVING)) {
+        on_slider_moving();
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void CVelmoraDlg::load_main_texts() {
@@ -294,6 +317,9 @@ bool CVelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || (widget != this && !isAncestorOf(widget))) {
         return QDialog::eventFilter(watched, event);
     }
+    if (handle_file_drop(event)) {
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
             case Qt::Key_Delete:
@@ -353,6 +379,11 @@ void CVelmoraDlg::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CVelmoraDlg::closeEvent(QCloseEvent* event) {
+    if (adding_files) {
+        close_after_adding = true;
+        event->ignore();
+        return;
+    }
     // A stopped job's worker may still be writing its last packet into the record.
     if (job_thread.joinable()) {
         job_thread.join();

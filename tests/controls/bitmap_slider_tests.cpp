@@ -251,7 +251,13 @@ private slots:
         QTest::newRow("both inside")
             << MARKS_BOTH << 250 << 600
             << QString(s, 'O') + QString(e - s, 'I') + QString(620 - e, 'O');
-        QTest::newRow("end left of start") << MARKS_BOTH << 600 << 250 << QString(620, 'O');
+        // End Point before the start leaves the marks the wrong way round; the range
+        // between them is drawn all the same.
+        QTest::newRow("end left of start")
+            << MARKS_BOTH << 600 << 250
+            << QString(s, 'O') + QString(e - s, 'I') + QString(620 - e, 'O');
+        QTest::newRow("end at 0, start")
+            << MARKS_BOTH << 600 << 0 << QString(e, 'I') + QString(620 - e, 'O');
     }
     void channel_spans_follow_the_marks() {
         QFETCH(int, mode);
