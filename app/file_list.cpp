@@ -80,7 +80,8 @@ std::string size_column_text(int32_t width, int32_t height) {
 }
 
 std::string rate_column_text(int32_t num, int32_t den) {
-    const double rate = den == 0 ? 0.0 : static_cast<double>(num) / den;
+    if (den == 0) return "0.00fps";  // no usable rate: a plain zero, never inf or nan
+    const double rate = static_cast<double>(num) / den;
     char text[64];
     std::snprintf(text, sizeof text, "%5.2f", rate);
     return std::string(text) + "fps";

@@ -130,15 +130,15 @@ private slots:
         QCOMPARE(w.list()->row_state_image(0), STATE_CHECKED);
     }
 
-    void audio_only_rows_keep_the_rate_the_record_held() {
+    void audio_only_rows_show_no_rate_even_after_a_video_file() {
         WindowUnderTest w;
         w.select_tab(1);
-        // First probe of the run: the record's rate is still unset (0/0).
         w.add({fixture("audio_only.mp3"), fixture("h264_aac.mp4"), fixture("audio_only.mp3")},
               IDC_ADD_FILE);
         QCOMPARE(w.list()->rowCount(), 3);
-        QCOMPARE(w.row(0).mid(1, 4), (QStringList{"mp3", "00:00:06.034", "0*0", " 0.00fps"}));
-        QCOMPARE(w.row(2).mid(1, 4), (QStringList{"mp3", "00:00:06.034", "0*0", "25.00fps"}));
+        QCOMPARE(w.row(0).mid(1, 4), (QStringList{"mp3", "00:00:06.034", "0*0", "0.00fps"}));
+        QCOMPARE(w.row(1).mid(1, 4), (QStringList{"mp4", "00:00:24.000", "320*240", "25.00fps"}));
+        QCOMPARE(w.row(2).mid(1, 4), (QStringList{"mp3", "00:00:06.034", "0*0", "0.00fps"}));
     }
 
     void rows_follow_the_rows_present_and_the_same_file_twice() {
@@ -372,8 +372,9 @@ private slots:
         QCOMPARE(rate_column_text(8, 1), std::string(" 8.00fps"));
         QCOMPARE(rate_column_text(30000, 1001), std::string("29.97fps"));
         QCOMPARE(rate_column_text(120, 1), std::string("120.00fps"));
-        QCOMPARE(rate_column_text(25, 0), std::string(" 0.00fps"));
-        QCOMPARE(rate_column_text(0, 0), std::string(" 0.00fps"));
+        QCOMPARE(rate_column_text(25, 0), std::string("0.00fps"));
+        QCOMPARE(rate_column_text(0, 0), std::string("0.00fps"));
+        QCOMPARE(rate_column_text(0, 1), std::string(" 0.00fps"));
         QCOMPARE(duration_column_text(90500000), std::string("00:01:30.500"));
         QCOMPARE(duration_column_text(999), std::string("00:00:00.000"));
         QCOMPARE(size_column_text(0, 0), std::string("0*0"));
