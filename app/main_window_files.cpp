@@ -115,10 +115,7 @@ void CVelmoraDlg::insert_file_row(int row, const std::string& path) {
         file_extension_text(path),
         duration_column_text(job.duration_us),
         size_column_text(job.source_width, job.source_height),
-        // A file without pictures has no rate; the record would still hold the last
-        // video file's, which the row must not claim.
-        job.video_stream_index >= 0 ? rate_column_text(job.source_rate_num, job.source_rate_den)
-                                    : rate_column_text(0, 0),
+        rate_column_text(job.source_rate_num, job.source_rate_den),
         main_texts.get("JIEMIAN", "zb"),
     };
     if (file_list->rowCount() > 0) {
