@@ -295,9 +295,16 @@ void conversion_worker(MediaJob* job) {
     CJobOutput out;
     std::unique_ptr<CReencodeJob> reencode;
     if (job->reencode) reencode = std::make_unique<CReencodeJob>(job, out);
-    // Encoders hold pictures and sound until they are drained: that comes first.
-    auto finish_output = [&] {
-        if (reencode) reencode->finish();
+    // Encoders hold pictures and sound until they are drained: that comes first, and the
+    // last file's progress then counts what the drain wrote.
+    auto finish_output = [&](int last_file) {
+        if (reencode) {
+            reencode->finish();
+            if (last_file >= 0) {
+                update_positions(job, out);
+                update_percent(job, last_file);
+            }
+        }
         out.finish(job);
     };
     for (int i = 0; i < n; ++i) {
@@ -305,7 +312,7 @@ void conversion_worker(MediaJob* job) {
         const FileOutcome outcome = run_file(job, out, i, reencode.get());
         // The output is finished before the last file is reported, so whoever sees the
         // job end finds a complete file.
-        if (i == n - 1 || outcome == FileOutcome::END_JOB) finish_output();
+        if (i == n - 1 || outcome == FileOutcome::END_JOB) finish_output(i);
         if (outcome == FileOutcome::FAILED || outcome == FileOutcome::END_JOB)
             job->file_status[i] = FILE_FAILED;
         else if (outcome == FileOutcome::DONE && !job->stop_requested &&
@@ -316,7 +323,7 @@ void conversion_worker(MediaJob* job) {
     }
     // A stop before the last file or a job that could not go on still leaves a playable
     // output and an end the interface can see.
-    finish_output();
+    finish_output(-1);
     job->input_packet = nullptr;
     job->current_file = n;
 }
