@@ -154,6 +154,19 @@ int CVideoTranscoder::open(MediaJob& job, const AVStream* in_stream, const AVCod
 void CVideoTranscoder::begin_file(const AVStream* in_stream, AVCodecContext* decoder,
                                   const TranscodeWindow& window) {
     decoder_ = decoder;
+    threaded_decoder_.reset();
+    if (decoder && decoder->codec) {
+        ff::CodecCtxPtr copy(avcodec_alloc_context3(decoder->codec));
+        if (copy && avcodec_parameters_to_context(copy.get(), in_stream->codecpar) >= 0) {
+            copy->pkt_timebase = in_stream->time_base;
+            copy->thread_count = 0;  // as many as the machine has
+            copy->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+            if (avcodec_open2(copy.get(), decoder->codec, nullptr) >= 0) {
+                threaded_decoder_ = std::move(copy);
+                decoder_ = threaded_decoder_.get();
+            }
+        }
+    }
     in_time_base_ = in_stream->time_base;
     in_frame_rate_ = in_stream->r_frame_rate.num > 0 && in_stream->r_frame_rate.den > 0
                          ? in_stream->r_frame_rate
@@ -324,12 +337,14 @@ int CVideoTranscoder::end_file(const PacketSink& sink) {
     }
     av_frame_unref(pending_.get());
     decoder_ = nullptr;
+    threaded_decoder_.reset();
     return ret;
 }
 
 void CVideoTranscoder::abandon_file() {
     av_frame_unref(pending_.get());
     decoder_ = nullptr;
+    threaded_decoder_.reset();
 }
 
 int CVideoTranscoder::finish(const PacketSink& sink) {

@@ -52,7 +52,10 @@ public:
     int open(MediaJob& job, const AVStream* in_stream, const AVCodecContext* decoder,
              const AVFormatContext* out_ctx, AVStream* out_stream);
 
-    // Starts a file: its opened decoder (borrowed until end_file) and its window.
+    // Starts a file: its opened decoder (borrowed until end_file) and its window. The
+    // pictures are decoded by a copy of that decoder that runs on several threads, so
+    // decoding keeps pace with the encoder; when the copy cannot be made the given
+    // decoder does the work.
     void begin_file(const AVStream* in_stream, AVCodecContext* decoder,
                     const TranscodeWindow& window);
 
@@ -99,6 +102,7 @@ private:
 
     // Per file.
     AVCodecContext* decoder_ = nullptr;
+    ff::CodecCtxPtr threaded_decoder_;
     AVRational in_time_base_{0, 1};
     AVRational in_frame_rate_{0, 1};
     double origin_s_ = 0.0;
