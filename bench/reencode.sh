@@ -42,17 +42,31 @@ theirs="ffmpeg -nostdin -v error -y -ss 5 -i $src -t 20 -vf scale=1280:720:flags
 ours=${ours//$'\n'/}
 theirs=${theirs//$'\n'/}
 
-hyperfine --style basic --warmup 1 --runs "$runs" --prepare "rm -rf $work/out; mkdir $work/out" \
-    --export-json "$work/reencode.json" -n velmora "$ours" -n ffmpeg "$theirs" >&2
+# The machine may be shared: short side-by-side rounds keep a change of load from
+# falling on one command only; the ratio reported is the median of the rounds' ratios.
+rounds=$(( (runs + 1) / 2 ))
+ratios=()
+for r in $(seq 1 "$rounds"); do
+    warm=0
+    [ "$r" -eq 1 ] && warm=1
+    hyperfine --style basic --warmup "$warm" --runs 2 \
+        --prepare "rm -rf $work/out; mkdir $work/out" \
+        --export-json "$work/round$r.json" -n velmora "$ours" -n ffmpeg "$theirs" >&2
+    ratios+=("$(jq '.results[0].mean / .results[1].mean' "$work/round$r.json")")
+done
+median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}')
+mean_of() {  # mean over the rounds of one field of one command's result
+    jq -s "[.[].results[$1].$2] | add / length" "$work"/round*.json
+}
 
 peak_kb() {  # peak resident memory of one run of the command, in kB
     rm -rf "$work/out"
     mkdir "$work/out"
     /usr/bin/time -v sh -c "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
 }
-mv=$(jq '.results[0].mean' "$work/reencode.json")
-mf=$(jq '.results[1].mean' "$work/reencode.json")
 pv=$(peak_kb "$ours")
 pf=$(peak_kb "$theirs")
-printf 'reencode wall velmora %.3f s  ffmpeg %.3f s  ratio %.3f   peak memory velmora %s kB  ffmpeg %s kB\n' \
-    "$mv" "$mf" "$(echo "$mv / $mf" | bc -l)" "$pv" "$pf"
+printf 'reencode rounds %d x 2 runs: wall velmora %.3f s  ffmpeg %.3f s  ratio (median of rounds) %.3f  [%s]\n' \
+    "$rounds" "$(mean_of 0 mean)" "$(mean_of 1 mean)" "$median" "${ratios[*]}"
+printf 'reencode cpu user velmora %.3f s  ffmpeg %.3f s   peak memory velmora %s kB  ffmpeg %s kB\n' \
+    "$(mean_of 0 user)" "$(mean_of 1 user)" "$pv" "$pf"
