@@ -28,7 +28,10 @@ extern "C" void on_interrupt(int) {
     interrupted = 1;
 }
 
-constexpr auto POLL_PERIOD = std::chrono::milliseconds(200);
+// The progress line is redrawn as often as the progress dialog polls; the end of the
+// job and Ctrl-C are noticed sooner so a short job does not wait out a whole period.
+constexpr auto PROGRESS_PERIOD = std::chrono::milliseconds(200);
+constexpr auto END_CHECK_PERIOD = std::chrono::milliseconds(5);
 
 // The re-encoding profile as the settings dialogs' lists give it; empty texts keep the
 // dialog's default.
@@ -168,10 +171,14 @@ bool run_job(MediaJob& job) {
     job.stop_requested = 0;
     job.percent = 0;
     std::thread worker = start_conversion_worker(&job);
+    auto next_draw = std::chrono::steady_clock::now();
     while (job.current_file < job.file_count) {
         if (interrupted) job.stop_requested = 1;
-        if (terminal) show_progress(job, job.file_count);
-        std::this_thread::sleep_for(POLL_PERIOD);
+        if (terminal && std::chrono::steady_clock::now() >= next_draw) {
+            show_progress(job, job.file_count);
+            next_draw += PROGRESS_PERIOD;
+        }
+        std::this_thread::sleep_for(END_CHECK_PERIOD);
     }
     worker.join();
     if (terminal) {

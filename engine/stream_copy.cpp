@@ -104,13 +104,12 @@ public:
     int video_packet(AVPacket* pkt) override {
         if (video_done_) {
             // Sound that never reaches the picture's end must not keep the cut reading.
+            const int64_t dts = dts_of(pkt);
             if (audio_limit_ == AV_NOPTS_VALUE ||
-                av_compare_ts(dts_of(pkt), vtb_, audio_limit_, atb_) > 0) {
-                const double late = av_q2d(vtb_) * static_cast<double>(dts_of(pkt)) -
-                                    av_q2d(atb_) * static_cast<double>(audio_limit_);
-                if (audio_limit_ == AV_NOPTS_VALUE || late > MAX_TRAILING_READ_S)
-                    audio_done_ = true;
-            }
+                (dts != AV_NOPTS_VALUE && av_q2d(vtb_) * static_cast<double>(dts) -
+                                                  av_q2d(atb_) * static_cast<double>(audio_limit_) >
+                                              MAX_TRAILING_READ_S))
+                audio_done_ = true;
             return 0;
         }
         fill_missing_dts(pkt);

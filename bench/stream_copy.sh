@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Direct cut and merge against the ffmpeg CLI, side by side in one hyperfine run each:
+# prints the wall-time ratio (velmora / ffmpeg) and both peak memories.
+#   bench/stream_copy.sh [path/to/velmora-cli]
+# Needs a Release build:
+#   cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
+#   cmake --build build/run
+# The test media (1080p H.264/AAC, a few minutes) are made once into the cache folder
+# VELMORA_BENCH_CACHE (default build/bench-cache) and never committed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cli=${1:-$root/build/run/velmora-cli}
+cache=${VELMORA_BENCH_CACHE:-$root/build/bench-cache}
+runs=${VELMORA_BENCH_RUNS:-5}
+[ -x "$cli" ] || { echo "no velmora-cli at $cli (build it first)" >&2; exit 1; }
+mkdir -p "$cache"
+
+# make NAME SECONDS PATTERN: 1080p25 H.264 with B-frames and a key frame every 2 s, AAC sound.
+make_media() {
+    local name=$1 seconds=$2 pattern=$3
+    [ -s "$cache/$name" ] && return 0
+    echo "making $name ($seconds s of 1080p)..." >&2
+    ffmpeg -nostdin -hide_banner -loglevel error -y \
+        -f lavfi -i "$pattern=size=1920x1080:rate=25:duration=$seconds" \
+        -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
+        -c:v libx264 -preset ultrafast -crf 26 -g 50 -keyint_min 50 -sc_threshold 0 -bf 2 \
+        -pix_fmt yuv420p -c:a aac -b:a 128k -ac 2 -shortest "$cache/.tmp.$name"
+    mv "$cache/.tmp.$name" "$cache/$name"
+}
+make_media long_a.mp4 240 testsrc2
+make_media long_b.mp4 120 testsrc
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+a=$cache/long_a.mp4
+b=$cache/long_b.mp4
+printf "file '%s'\nfile '%s'\n" "$a" "$b" > "$work/list.txt"
+
+peak_kb() {  # peak resident memory of one run of the command, in kB
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+
+# compare LABEL VELMORA-COMMAND FFMPEG-COMMAND (the commands write into $work/out; their
+# words are split on blanks, so the paths must hold none)
+compare() {
+    local label=$1 ours=$2 theirs=$3
+    hyperfine --style basic --warmup 1 --runs "$runs" --prepare "rm -rf $work/out; mkdir $work/out" \
+        --export-json "$work/$label.json" -n velmora "$ours" -n ffmpeg "$theirs" >&2
+    local mv mf
+    mv=$(jq '.results[0].mean' "$work/$label.json")
+    mf=$(jq '.results[1].mean' "$work/$label.json")
+    rm -rf "$work/out"; mkdir "$work/out"
+    local pv pf
+    pv=$(peak_kb $ours)
+    rm -rf "$work/out"; mkdir "$work/out"
+    pf=$(peak_kb $theirs)
+    printf '%-6s wall velmora %.3f s  ffmpeg %.3f s  ratio %.3f   peak memory velmora %s kB  ffmpeg %s kB\n' \
+        "$label" "$mv" "$mf" "$(echo "$mv / $mf" | bc -l)" "$pv" "$pf"
+}
+
+# A one-minute cut from the middle, starting on a key frame as ffmpeg's copy does too.
+compare cut \
+    "$cli cut $a --start 00:01:00.000 --end 00:02:00.000 --out-dir $work/out --name cut" \
+    "ffmpeg -nostdin -v error -y -ss 60 -i $a -t 60 -c copy $work/out/cut.mp4"
+compare merge \
+    "$cli merge $a $b --out-dir $work/out --name merged" \
+    "ffmpeg -nostdin -v error -y -f concat -safe 0 -i $work/list.txt -c copy $work/out/merged.mp4"
