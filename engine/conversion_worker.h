@@ -12,9 +12,10 @@
 // Time stamps go through CJobOutput (job_output.h): anchor_file() once per file puts
 // the file where the output stands, write_packet() writes packets already in the
 // output stream's time base (an encoder's output), write_input_packet() rescales and
-// writes a packet read from the input. The re-encoding method returns its own
-// CFileMethod from make_file_method() when job->reencode is 1; until it exists such a
-// file fails (status FILE_FAILED) instead of pretending to work.
+// writes a packet read from the input. When job->reencode is 1, make_file_method()
+// returns the re-encoding method, which feeds the job's CReencodeJob (the transcoders of
+// engine/video_transcode.h and engine/audio_transcode.h live for the whole job and are
+// drained before the output is finished).
 #pragma once
 
 #include <memory>
