@@ -12,9 +12,10 @@
 // Time stamps go through CJobOutput (job_output.h): anchor_file() once per file puts
 // the file where the output stands, write_packet() writes packets already in the
 // output stream's time base (an encoder's output), write_input_packet() rescales and
-// writes a packet read from the input. The re-encoding method returns its own
-// CFileMethod from make_file_method() when job->reencode is 1; until it exists such a
-// file fails (status FILE_FAILED) instead of pretending to work.
+// writes a packet read from the input. When job->reencode is 1, make_file_method()
+// returns the re-encoding method, which feeds the job's CReencodeJob (the transcoders of
+// engine/video_transcode.h and engine/audio_transcode.h live for the whole job and are
+// drained before the output is finished).
 #pragma once
 
 #include <memory>
@@ -31,7 +32,13 @@ void conversion_worker(MediaJob* job);
 // before (current_file -1, stop_requested 0, percent 0 ...).
 std::thread start_conversion_worker(MediaJob* job);
 
+// What the re-encoding method keeps for a whole job (encoders, sample FIFO, where its
+// streams stand); the worker makes one per re-encoding job and drains it before the
+// output is finished.
+class CReencodeJob;
+
 // The method for the file open in job->input_ctx; none when the job asks for a method
-// this build cannot do.
+// this build cannot do (re-encoding needs the job's CReencodeJob).
 std::unique_ptr<CFileMethod> make_file_method(MediaJob* job, CJobOutput& out,
-                                              const CutWindow& window);
+                                              const CutWindow& window,
+                                              CReencodeJob* reencode = nullptr);
