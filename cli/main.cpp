@@ -11,10 +11,17 @@ std::vector<CommandAdder>& command_adders() {
 int main(int argc, char** argv) {
     CLI::App app{"velmora-cli: cut a range out of a video file or join video files"};
     CliContext ctx;
-    app.add_flag("--verbose", ctx.verbose, "Show FFmpeg's own log on stderr");
+    set_ffmpeg_log_verbose(false);
+    // A flag callback runs while the options are read, before any subcommand's work.
+    app.add_flag_callback(
+        "--verbose",
+        [&ctx] {
+            ctx.verbose = true;
+            set_ffmpeg_log_verbose(true);
+        },
+        "Show FFmpeg's own log on stderr");
     app.require_subcommand(1);
     for (auto& add : command_adders()) add(app, ctx);
-    app.parse_complete_callback([&] { set_ffmpeg_log_verbose(ctx.verbose); });
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
