@@ -1,0 +1,76 @@
+// The one output file of a job: container, streams, header, the time stamps written
+// into it, and its finish. Both methods (stream copy and re-encoding) write through it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ff_holders.h"
+#include "engine/media_job.h"
+
+enum class OutKind { VIDEO, AUDIO };
+
+// Where the output stands on one of its streams, in that stream's own time base.
+struct OutStreamClock {
+    int64_t last_dts = AV_NOPTS_VALUE;  // last decoding time stamp handed to the muxer
+    int64_t end = AV_NOPTS_VALUE;       // latest presentation end (pts + duration) written
+};
+
+class CJobOutput {
+public:
+    // Makes the muxer for `path` in the container job->output_format names and points
+    // job->output_ctx at it. False when the context cannot be made.
+    bool create(MediaJob* job, const char* path);
+    bool exists() const { return ctx_ != nullptr; }
+
+    // The output stream of one kind, made on first use (video first, id 0; audio gets
+    // the number of streams already present). Before the header only.
+    AVStream* add_stream(MediaJob* job, OutKind kind);
+    AVStream* stream(OutKind kind) const { return kind == OutKind::VIDEO ? video_ : audio_; }
+
+    // Opens the file and writes the header. On failure the file is closed again.
+    bool open_and_write_header();
+    bool header_written() const { return header_written_; }
+
+    // Time stamps. Each input file is anchored once, before its first packet goes out:
+    // the first file's earliest decoding time maps to 0, every later file's earliest
+    // presentation time maps to where the output stands (the latest end written on any
+    // stream), so files follow one another without overlap or gap.
+    void anchor_file(int64_t pres_start, AVRational pres_tb, int64_t min_dts, AVRational dts_tb);
+    bool file_anchored() const { return anchored_; }
+    void next_file() { anchored_ = false; }
+
+    // Maps an input time stamp (in_tb) onto output stream `kind`'s time line.
+    int64_t map_ts(OutKind kind, int64_t ts, AVRational in_tb) const;
+
+    // Writes a packet whose time stamps are already in the output stream's time base
+    // and on the output time line; keeps decoding times strictly increasing per stream
+    // and tracks where the stream stands. `fallback_duration` (output ticks) stands in
+    // for a packet without duration. Returns the muxer's result.
+    int write_packet(OutKind kind, AVPacket* pkt, int64_t fallback_duration);
+
+    // Rescales a packet read from input stream time base `in_tb`, maps it and writes it.
+    int write_input_packet(OutKind kind, AVPacket* pkt, AVRational in_tb,
+                           int64_t fallback_in_duration);
+
+    // Seconds written on a stream (its latest presentation end); 0 before any packet.
+    double position_s(OutKind kind) const;
+
+    // Writes the trailer once (when the header was written) and releases the output.
+    // Safe to call more than once and on an output that never opened.
+    void finish(MediaJob* job);
+
+private:
+    OutStreamClock& clock(OutKind kind) { return kind == OutKind::VIDEO ? vclock_ : aclock_; }
+    const OutStreamClock& clock(OutKind kind) const {
+        return kind == OutKind::VIDEO ? vclock_ : aclock_;
+    }
+
+    ff::OutputPtr ctx_;
+    AVStream* video_ = nullptr;
+    AVStream* audio_ = nullptr;
+    bool header_written_ = false;
+    OutStreamClock vclock_, aclock_;
+    bool anchored_ = false;
+    int64_t offset_video_ = 0;  // added to rescaled time stamps, per output stream
+    int64_t offset_audio_ = 0;
+};
