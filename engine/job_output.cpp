@@ -93,7 +93,11 @@ int CJobOutput::write_packet(OutKind kind, AVPacket* pkt, int64_t fallback_durat
     if (pkt->pts < pkt->dts) pkt->pts = pkt->dts;
     pkt->stream_index = st->index;
     pkt->pos = -1;
-    const int64_t end = pkt->pts + pkt->duration;
+    // A sound packet is heard whole: a shortened last frame of a file (trimmed padding)
+    // decodes to a full frame once it sits in the middle of a merge.
+    const int64_t heard =
+        kind == OutKind::AUDIO ? std::max(pkt->duration, fallback_duration) : pkt->duration;
+    const int64_t end = pkt->pts + heard;
     const int64_t dts = pkt->dts;
     const int rc = av_interleaved_write_frame(ctx_.get(), pkt);
     if (rc >= 0) {

@@ -1,5 +1,6 @@
 #include "engine/stream_copy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -49,6 +50,7 @@ public:
             vtb_ = st->time_base;
             AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
             if (rate.num > 0 && rate.den > 0) vdur_ = av_rescale_q(1, av_inv_q(rate), vtb_);
+            vdelay_ = std::max(0, st->codecpar->video_delay);
             if (win_.has_start) gate_start_v_ = seconds_to(win_.start_s, vtb_);
             if (win_.is_cut) end_v_ = seconds_to(win_.end_s, vtb_);
         }
@@ -111,6 +113,7 @@ public:
             }
             return 0;
         }
+        fill_missing_dts(pkt);
         if (!gate_open_) return hold_video(pkt);
         return cut_video(pkt);
     }
@@ -125,6 +128,7 @@ public:
             held_audio_.push_back(clone(pkt));
             return 0;
         }
+        if (before_picture(pkt)) return 0;
         cut_audio(pkt);
         return 0;
     }
@@ -142,6 +146,32 @@ public:
     }
 
 private:
+    // Sound wholly before the file's first picture (encoder priming, the rest of a group
+    // of pictures) is dropped, so both start together and a merge's join has no overlap.
+    bool before_picture(const AVPacket* a) {
+        if (audio_started_ || picture_start_ == AV_NOPTS_VALUE) return false;
+        const int64_t apts = pts_of(a);
+        const int64_t adur = a->duration > 0 ? a->duration : adur_;
+        if (apts == AV_NOPTS_VALUE || av_compare_ts(apts + adur, atb_, picture_start_, vtb_) > 0) {
+            audio_started_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    // Some demuxers (Matroska after a seek) leave decoding times unset until their
+    // reorder buffer fills. Frames follow one another, and the first lies the codec's
+    // reorder delay before its presentation time.
+    void fill_missing_dts(AVPacket* pkt) {
+        if (pkt->dts == AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE) {
+            if (last_in_vdts_ == AV_NOPTS_VALUE)
+                pkt->dts = pkt->pts - vdelay_ * vdur_;
+            else
+                pkt->dts = std::min(last_in_vdts_ + std::max<int64_t>(vdur_, 1), pkt->pts);
+        }
+        if (pkt->dts != AV_NOPTS_VALUE) last_in_vdts_ = pkt->dts;
+    }
+
     // Before the start is settled: video waits for the key frame at or before the start
     // (a later key frame at or before the start replaces an earlier one), sound waits
     // for the picture so both begin together.
@@ -171,17 +201,9 @@ private:
         if (!held_video_.empty()) {
             pres = pts_of(held_video_.front().get());
             min_dts = dts_of(held_video_.front().get());
-            // Sound wholly before the first picture is dropped: both start together.
-            if (pres != AV_NOPTS_VALUE) {
-                while (!held_audio_.empty()) {
-                    const AVPacket* a = held_audio_.front().get();
-                    const int64_t apts = pts_of(a);
-                    const int64_t adur = a->duration > 0 ? a->duration : adur_;
-                    if (apts == AV_NOPTS_VALUE || av_compare_ts(apts + adur, atb_, pres, vtb_) > 0)
-                        break;
-                    held_audio_.pop_front();
-                }
-            }
+            picture_start_ = pres;
+            while (!held_audio_.empty() && before_picture(held_audio_.front().get()))
+                held_audio_.pop_front();
         }
         if (!held_audio_.empty()) {
             const AVPacket* a = held_audio_.front().get();
@@ -327,11 +349,15 @@ private:
     bool has_video_ = false, has_audio_ = false;
     AVRational vtb_{1, 1}, atb_{1, 1};
     int64_t vdur_ = 0, adur_ = 0;  // a frame's duration, for packets that carry none
+    int vdelay_ = 0;               // pictures decoded before the first is shown
+    int64_t last_in_vdts_ = AV_NOPTS_VALUE;
     int64_t gate_start_v_ = 0;
     int64_t end_v_ = 0, end_a_ = 0;
 
     bool gate_open_ = false;
     bool have_key_ = false;
+    int64_t picture_start_ = AV_NOPTS_VALUE;  // first shown picture of the file, vtb_
+    bool audio_started_ = false;
     std::deque<ff::PacketPtr> held_video_, held_audio_;
 
     std::deque<ff::PacketPtr> video_tail_, audio_tail_;

@@ -32,3 +32,68 @@ void run_to_end(MediaJob* job) {
 }
 
 }  // namespace worker_test
+
+#include <sstream>
+
+#include "tests/support/media_check.h"
+
+namespace worker_test {
+
+std::vector<ShownFrame> shown_frames(const std::string& path) {
+    auto r =
+        testing_support::run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map",
+                                      "0:v:0", "-fps_mode", "passthrough", "-f", "framemd5", "-"});
+    std::vector<ShownFrame> frames;
+    std::istringstream lines(r.out);
+    double tb = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("#tb 0:", 0) == 0) {
+            int num = 0, den = 1;
+            if (std::sscanf(line.c_str(), "#tb 0: %d/%d", &num, &den) == 2 && den)
+                tb = static_cast<double>(num) / den;
+            continue;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        // stream, dts, pts, duration, size, hash
+        std::istringstream fields(line);
+        std::string f[6];
+        for (auto& s : f) {
+            std::getline(fields, s, ',');
+            s.erase(0, s.find_first_not_of(' '));
+        }
+        frames.push_back({std::stod(f[2]) * tb, f[5]});
+    }
+    return frames;
+}
+
+int find_run(const std::vector<ShownFrame>& source, const std::vector<ShownFrame>& part) {
+    if (part.empty()) return -1;
+    for (size_t i = 0; i + part.size() <= source.size(); ++i) {
+        bool same = true;
+        for (size_t k = 0; k < part.size() && same; ++k) same = source[i + k].md5 == part[k].md5;
+        if (same) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+namespace {
+double stream_field(const std::string& path, const std::string& stream, const char* field) {
+    auto r = testing_support::run_command({"ffprobe", "-v", "error", "-select_streams", stream,
+                                           "-show_entries", std::string("stream=") + field, "-of",
+                                           "csv=p=0", path});
+    try {
+        return std::stod(r.out);
+    } catch (...) {
+        return 0;
+    }
+}
+}  // namespace
+
+double stream_duration(const std::string& path, const std::string& stream) {
+    return stream_field(path, stream, "duration");
+}
+double stream_start(const std::string& path, const std::string& stream) {
+    return stream_field(path, stream, "start_time");
+}
+
+}  // namespace worker_test

@@ -26,3 +26,24 @@ std::unique_ptr<MediaJob> make_job(const JobSpec& spec);
 void run_to_end(MediaJob* job);
 
 }  // namespace worker_test
+
+namespace worker_test {
+
+// One shown picture of a file: its time in seconds from the file's start and the MD5 of
+// its decoded pixels.
+struct ShownFrame {
+    double time_s;
+    std::string md5;
+};
+
+// Every picture of the first video stream in presentation order (ffmpeg -f framemd5).
+std::vector<ShownFrame> shown_frames(const std::string& path);
+
+// Index in `source` where `part` appears as one unbroken run of pictures, or -1.
+int find_run(const std::vector<ShownFrame>& source, const std::vector<ShownFrame>& part);
+
+// Durations (seconds) reported by ffprobe for a stream ("v:0", "a:0"), 0 when missing.
+double stream_duration(const std::string& path, const std::string& stream);
+double stream_start(const std::string& path, const std::string& stream);
+
+}  // namespace worker_test

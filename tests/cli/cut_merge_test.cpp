@@ -1,0 +1,185 @@
+// velmora-cli cut and merge as a user runs them: exit codes, the output path on
+// stdout, free output names, refusals with a reason, and Ctrl-C.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "tests/support/media_check.h"
+
+using namespace testing_support;
+
+extern char** environ;
+
+namespace {
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+double duration_of(const std::string& path) {
+    const auto j = ffprobe(path);
+    if (j.is_null() || !j["format"].contains("duration")) return -1;
+    return std::stod(j["format"]["duration"].get<std::string>());
+}
+
+TEST(CliCut, CutsTheRangeAndNeverOverwrites) {
+    const std::string dir = temp_dir();
+    const std::string src = fixture("h264_aac.mp4");
+    auto r = run_command({cli_path(), "cut", src, "--start", "00:00:10.000", "--end",
+                          "00:00:20.000", "--out-dir", dir});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(trimmed(r.out), dir + "/h264_aac.mp4");
+    EXPECT_EQ(r.err, "") << "no progress line when stderr is not a terminal";
+    EXPECT_NEAR(duration_of(dir + "/h264_aac.mp4"), 10.1, 0.15);
+    EXPECT_EQ(decode_errors(dir + "/h264_aac.mp4"), "");
+
+    // Defaults: the whole file; the same name again gets a number.
+    r = run_command({cli_path(), "cut", src, "--out-dir", dir});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(trimmed(r.out), dir + "/h264_aac(0).mp4");
+    EXPECT_NEAR(duration_of(dir + "/h264_aac(0).mp4"), 24.0, 0.15);
+    EXPECT_NEAR(duration_of(dir + "/h264_aac.mp4"), 10.1, 0.15) << "the first output was touched";
+}
+
+TEST(CliCut, NameIsCleanedAndKeepsTheSourceExtension) {
+    const std::string dir = temp_dir();
+    auto r = run_command({cli_path(), "cut", fixture("h264_vorbis.mkv"), "--end", "00:00:02.000",
+                          "--out-dir", dir, "--name", "my:clip*?"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(trimmed(r.out), dir + "/myclip.mkv");
+    EXPECT_EQ(decode_errors(dir + "/myclip.mkv"), "");
+}
+
+TEST(CliCut, RefusesInputItCannotUse) {
+    const std::string dir = temp_dir();
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"cut", fixture("random.bin"), "--out-dir", dir}, "cannot read"},
+        {{"cut", dir + "/missing.mp4", "--out-dir", dir}, "cannot read"},
+        {{"cut", fixture("audio_only.mp3"), "--out-dir", dir}, "no video"},
+        {{"cut", fixture("h264_aac.mp4"), "--out-dir", dir + "/nowhere"}, "does not exist"},
+        {{"cut", fixture("h264_aac.mp4"), "--start", "00:00:05.000", "--end", "00:00:02.000",
+          "--out-dir", dir},
+         "must lie after"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{cli_path()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = run_command(argv);
+        EXPECT_EQ(r.exit_code, 2) << c.reason;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a refused job writes nothing";
+}
+
+TEST(CliMerge, JoinsCompatibleFilesAndReportsEachFile) {
+    const std::string dir = temp_dir();
+    const std::string a = fixture("h264_aac.mp4"), b = fixture("copy_h264_aac_next.mp4");
+    auto r = run_command({cli_path(), "merge", a, b, "--out-dir", dir});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(trimmed(r.out), dir + "/merged.mp4");
+    EXPECT_NE(r.err.find("file 1 of 2 done"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("file 2 of 2 done"), std::string::npos) << r.err;
+    EXPECT_NEAR(duration_of(dir + "/merged.mp4"), 30.0, 0.1);
+    EXPECT_EQ(decode_errors(dir + "/merged.mp4"), "");
+}
+
+TEST(CliMerge, RefusesIncompatibleOrUnreadableFilesWithTheReason) {
+    const std::string dir = temp_dir();
+    auto r = run_command({cli_path(), "merge", fixture("h264_aac.mp4"),
+                          fixture("copy_h264_444.mp4"), "--out-dir", dir});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("video profile differs"), std::string::npos) << r.err;
+    r = run_command({cli_path(), "merge", fixture("h264_aac.mp4"), fixture("copy_h264_aac_48k.mp4"),
+                     "--out-dir", dir});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("sample rate differs"), std::string::npos) << r.err;
+    r = run_command(
+        {cli_path(), "merge", fixture("h264_aac.mp4"), fixture("text.txt"), "--out-dir", dir});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+    r = run_command({cli_path(), "merge", fixture("h264_aac.mp4"), "--out-dir", dir});
+    EXPECT_NE(r.exit_code, 0) << "one file is no merge";
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// Writes `data` into a named pipe for one reader; with `pause_at` the writer stops there
+// until `go` is set, so the reader is known to be in the middle of the file.
+void feed_pipe(const std::string& pipe, const std::vector<char>& data, size_t pause_at,
+               const std::function<void()>& at_pause) {
+    const int fd = open(pipe.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    size_t at = 0;
+    bool paused = false;
+    while (at < data.size()) {
+        if (!paused && at >= pause_at) {
+            at_pause();
+            paused = true;
+        }
+        const size_t chunk = std::min<size_t>(data.size() - at, paused ? 65536 : pause_at - at);
+        const ssize_t n = write(fd, data.data() + at, chunk);
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+TEST(CliCut, CtrlCStopsTheJobFinishesTheOutputAndExits130) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string dir = temp_dir();
+    const std::string pipe = temp_dir() + "/pipe.mkv";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::ifstream in(fixture("copy_stream.mkv"), std::ios::binary);
+    const std::vector<char> data{std::istreambuf_iterator<char>(in), {}};
+
+    const std::string out_file = dir + "/stdout.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string cli = cli_path();
+    std::vector<std::string> args{cli, "cut", pipe, "--end", "00:00:20.000", "--out-dir", dir};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // The probe reads the pipe once, the worker a second time: stop the worker halfway.
+    feed_pipe(pipe, data, data.size(), [] {});
+    feed_pipe(pipe, data, data.size() * 6 / 10, [pid] {
+        kill(pid, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    });
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+
+    std::ifstream printed(out_file);
+    std::string path;
+    std::getline(printed, path);
+    EXPECT_EQ(path, dir + "/pipe.mkv");
+    EXPECT_EQ(decode_errors(path), "");
+    const double length = duration_of(path);
+    EXPECT_GT(length, 1.0);
+    EXPECT_LT(length, 19.0) << "the stop came too late to stop anything";
+}
+
+}  // namespace

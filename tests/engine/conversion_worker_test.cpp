@@ -1,0 +1,203 @@
+// The worker's job-level behaviour: statuses, the visible end, stops, failed files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+
+#include "tests/engine/worker_support.h"
+#include "tests/support/media_check.h"
+
+using namespace testing_support;
+using namespace worker_test;
+
+namespace {
+
+int packet_count(const std::string& path) {
+    auto r = run_command(
+        {"ffprobe", "-v", "error", "-show_entries", "packet=pts", "-of", "csv=p=0", path});
+    return static_cast<int>(std::count(r.out.begin(), r.out.end(), '\n'));
+}
+
+// Feeds a file through a named pipe: the first `head` bytes at once, the rest once
+// release() is called, so the reader is known to stand in the middle of the file.
+class PipeFeeder {
+public:
+    PipeFeeder(const std::string& source, double head_share) {
+        std::signal(SIGPIPE, SIG_IGN);
+        path_ =
+            temp_dir() + "/pipe." + std::filesystem::path(source).extension().string().substr(1);
+        mkfifo(path_.c_str(), 0600);
+        std::ifstream in(source, std::ios::binary);
+        data_.assign(std::istreambuf_iterator<char>(in), {});
+        head_ = static_cast<size_t>(static_cast<double>(data_.size()) * head_share);
+        writer_ = std::thread([this] {
+            const int fd = open(path_.c_str(), O_WRONLY);
+            if (fd < 0) return;
+            write_all(fd, 0, head_);
+            gate_.get_future().wait();
+            write_all(fd, head_, data_.size());
+            close(fd);
+        });
+    }
+    ~PipeFeeder() {
+        release();
+        writer_.join();
+    }
+    void release() {
+        if (!released_) gate_.set_value();
+        released_ = true;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    void write_all(int fd, size_t from, size_t to) {
+        while (from < to) {
+            const ssize_t n = write(fd, data_.data() + from, to - from);
+            if (n <= 0) return;  // the reader went away
+            from += static_cast<size_t>(n);
+        }
+    }
+    std::string path_;
+    std::vector<char> data_;
+    size_t head_ = 0;
+    std::promise<void> gate_;
+    bool released_ = false;
+    std::thread writer_;
+};
+
+// Waits until the worker has written some of the output (percent moves), at most 30 s.
+bool wait_for_progress(const MediaJob& job, int at_least) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (job.percent < at_least && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return job.percent >= at_least;
+}
+
+TEST(ConversionWorker, EmptyOrNegativeCutWritesHeaderAndTrailerOnly) {
+    for (double length : {0.0, -3.0}) {
+        // (This FFmpeg's Matroska muxer writes an unreadable file without packets, so the
+        // check uses MP4, whose index is written by the trailer.)
+        const std::string out = temp_dir() + "/empty.mp4";
+        auto job = make_job({{fixture("h264_aac.mp4")}, out, false, 2.0, length});
+        run_to_end(job.get());
+        EXPECT_EQ(job->file_status[0], FILE_DONE) << length;
+        EXPECT_EQ(job->current_file, 1);
+        EXPECT_EQ(job->percent, 0) << "no divisor, no progress";
+        const auto probe = ffprobe(out);
+        ASSERT_FALSE(probe.is_null()) << "the output must be a finished file";
+        EXPECT_EQ(probe["format"]["format_name"], "mov,mp4,m4a,3gp,3g2,mj2");
+        EXPECT_EQ(packet_count(out), 0);
+    }
+}
+
+TEST(ConversionWorker, StopDuringCutFinishesTheOutputWithWhatWasWritten) {
+    PipeFeeder feed(fixture("copy_stream.mkv"), 0.6);
+    // MP4 keeps its index in the trailer: without it the file would not open at all.
+    const std::string out = temp_dir() + "/stopped.mp4";
+    auto job = make_job({{feed.path()}, out, false, 0.0, 20.0});
+    std::thread worker = start_conversion_worker(job.get());
+    const bool progressed = wait_for_progress(*job, 10);
+    job->stop_requested = 1;
+    feed.release();
+    worker.join();
+    ASSERT_TRUE(progressed);
+    EXPECT_EQ(job->file_status[0], FILE_PENDING) << "a stopped file is neither done nor failed";
+    EXPECT_EQ(job->current_file, 1);
+    EXPECT_EQ(decode_errors(out), "");
+    const double length = stream_duration(out, "v:0");
+    EXPECT_GT(length, 1.0);
+    EXPECT_LT(length, 19.0);
+}
+
+TEST(ConversionWorker, StopDuringFirstFileOfMergeStillFinishesTheOutput) {
+    PipeFeeder feed(fixture("copy_stream.mkv"), 0.6);
+    const std::string out = temp_dir() + "/stopped.mp4";
+    auto job = make_job({{feed.path(), fixture("copy_stream.mkv")}, out, true, 0, 0, 40});
+    std::thread worker = start_conversion_worker(job.get());
+    const bool progressed = wait_for_progress(*job, 5);
+    job->stop_requested = 1;
+    feed.release();
+    worker.join();
+    ASSERT_TRUE(progressed);
+    EXPECT_EQ(job->file_status[0], FILE_PENDING);
+    EXPECT_EQ(job->file_status[1], FILE_PENDING) << "the second file is never started";
+    EXPECT_EQ(job->current_file, 2) << "the end of the job must be visible";
+    EXPECT_EQ(decode_errors(out), "");
+    EXPECT_LT(stream_duration(out, "v:0"), 19.0);
+}
+
+TEST(ConversionWorker, MergeGoesOnPastAFileThatCannotBeOpened) {
+    const std::string a = fixture("h264_aac.mp4");
+    const std::string c = fixture("copy_h264_aac_next.mp4");
+    for (const std::string bad : {fixture("text.txt"), temp_dir() + "/missing.mp4"}) {
+        const std::string out = temp_dir() + "/merged.mp4";
+        auto job = make_job({{a, bad, c}, out, true, 0, 0, 30});
+        run_to_end(job.get());
+        EXPECT_EQ(job->file_status[0], FILE_DONE);
+        EXPECT_EQ(job->file_status[1], FILE_FAILED);
+        EXPECT_EQ(job->file_status[2], FILE_DONE);
+        EXPECT_EQ(job->current_file, 3);
+        EXPECT_EQ(decode_errors(out), "");
+        auto fa = shown_frames(a), fc = shown_frames(c), fm = shown_frames(out);
+        ASSERT_EQ(fm.size(), fa.size() + fc.size());
+        EXPECT_EQ(find_run(fm, fa), 0);
+        EXPECT_EQ(find_run(fm, fc), static_cast<int>(fa.size()));
+    }
+}
+
+// Jobs that cannot produce anything still end where the interface can see it.
+TEST(ConversionWorker, JobsThatCannotStartEndVisibly) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> inputs;
+        bool merge;
+        std::vector<uint8_t> statuses;
+    };
+    const std::vector<Case> cases = {
+        {"first file without video", {fixture("audio_only.mp3")}, false, {FILE_FAILED}},
+        {"first file of a merge unreadable",
+         {fixture("random.bin"), fixture("h264_aac.mp4")},
+         true,
+         {FILE_FAILED, FILE_FAILED}},
+        {"first file of a merge without video",
+         {fixture("audio_only.mp3"), fixture("h264_aac.mp4")},
+         true,
+         {FILE_FAILED, FILE_PENDING}},
+    };
+    for (const auto& c : cases) {
+        const std::string out =
+            temp_dir() + "/out" + std::filesystem::path(c.inputs[0]).extension().string();
+        auto job = make_job({c.inputs, out, c.merge, 0.0, 5.0, 30});
+        run_to_end(job.get());
+        EXPECT_EQ(job->current_file, job->file_count) << c.what;
+        for (size_t i = 0; i < c.statuses.size(); ++i)
+            EXPECT_EQ(job->file_status[i], c.statuses[i]) << c.what << " file " << i;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.what << ": nothing was written";
+    }
+}
+
+TEST(ConversionWorker, NoFilesEndsAtOnce) {
+    auto job = make_job({{}, "", false, 0, 0});
+    run_to_end(job.get());
+    EXPECT_EQ(job->current_file, 0);
+    EXPECT_EQ(job->percent, 0);
+}
+
+TEST(ConversionWorker, ReencodeWithoutTranscoderFailsInsteadOfCopying) {
+    const std::string out = temp_dir() + "/re.mp4";
+    auto job = make_job({{fixture("h264_aac.mp4")}, out, false, 0.0, 5.0});
+    job->reencode = 1;
+    run_to_end(job.get());
+    EXPECT_EQ(job->file_status[0], FILE_FAILED);
+    EXPECT_EQ(job->current_file, 1);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
