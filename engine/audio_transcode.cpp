@@ -326,12 +326,16 @@ int CAudioTranscoder::end_file(const PacketSink& sink) {
     // The resampler keeps a few samples back for its filter: they belong to this file.
     if (ret >= 0 && convert_ && resampler_) ret = convert_into_fifo(nullptr, 0);
     if (ret >= 0 && !finished_) ret = encode_fifo(false, sink);
+    abandon_file();
+    return ret;
+}
+
+void CAudioTranscoder::abandon_file() {
     decoder_ = nullptr;
     resampler_.reset();
     if (job_) job_->resampler = nullptr;
     convert_ = false;
     in_rate_ = 0;
-    return ret;
 }
 
 int CAudioTranscoder::encode_fifo(bool last, const PacketSink& sink) {

@@ -47,6 +47,10 @@ public:
     // Drains the decoder and the resampler into the FIFO and encodes whole frames.
     int end_file(const PacketSink& sink);
 
+    // Forgets the file without draining its decoder or resampler (a failed or stopped
+    // file); what the FIFO holds stays for the job's end.
+    void abandon_file();
+
     // After the job's last file: pads the sound with silence up to timeline_end_us when
     // it ends earlier, encodes the rest of the FIFO as a last frame filled up with
     // silence, and drains the encoder.

@@ -1,9 +1,12 @@
 #include "engine/conversion_worker.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/audio_transcode.h"
 #include "engine/input_open.h"
 #include "engine/stream_copy.h"
+#include "engine/video_transcode.h"
 
 namespace {
 
@@ -55,7 +58,7 @@ struct FileScope {
     }
 };
 
-FileOutcome run_file(MediaJob* job, CJobOutput& out, int i) {
+FileOutcome run_file(MediaJob* job, CJobOutput& out, int i, CReencodeJob* reencode) {
     reset_per_file(job);
     FileScope scope{job, {}, {}};
 
@@ -94,7 +97,7 @@ FileOutcome run_file(MediaJob* job, CJobOutput& out, int i) {
         window.end_s = window.start_s + job->range_length_s[i];
     }
 
-    std::unique_ptr<CFileMethod> method = make_file_method(job, out, window);
+    std::unique_ptr<CFileMethod> method = make_file_method(job, out, window, reencode);
     if (!method) return FileOutcome::FAILED;
     if (has_video && !method->setup_video_output(first)) return FileOutcome::FAILED;
     if (has_audio && !method->setup_audio_output(first)) return FileOutcome::FAILED;
@@ -141,9 +144,137 @@ FileOutcome run_file(MediaJob* job, CJobOutput& out, int i) {
 
 }  // namespace
 
+// ---- Re-encoding method: the transcoders run for the whole job, each file feeds them.
+
+class CReencodeJob {
+public:
+    CReencodeJob(MediaJob* job, CJobOutput& out) : job_(job), out_(out) {}
+
+    // Packets come from the transcoders in the output stream's time base, on the output
+    // time line. An encoder's start-up packets lie before 0 (AAC's priming): they go to
+    // the muxer as they are, so the container's edit list or shift keeps sound and
+    // picture together; the output's clock counts from 0.
+    int write(OutKind kind, AVPacket* pkt) {
+        if (pkt->dts != AV_NOPTS_VALUE && pkt->dts < 0 && job_->output_ctx)
+            return av_interleaved_write_frame(job_->output_ctx, pkt);
+        return out_.write_packet(kind, pkt, 1);
+    }
+
+    // Drains what the FIFO and the encoders still hold; the sound is filled up with
+    // silence to where the picture ends. Only into an output whose header exists.
+    void finish() {
+        if (finished_) return;
+        finished_ = true;
+        if (!out_.header_written()) return;
+        if (audio_open) audio.finish(audio_sink, video_open ? video.end_us() : 0);
+        if (video_open) video.finish(video_sink);
+    }
+
+    CVideoTranscoder video;
+    CAudioTranscoder audio;
+    bool video_open = false;
+    bool audio_open = false;
+    const PacketSink video_sink = [this](AVPacket* p) { return write(OutKind::VIDEO, p); };
+    const PacketSink audio_sink = [this](AVPacket* p) { return write(OutKind::AUDIO, p); };
+
+private:
+    MediaJob* job_;
+    CJobOutput& out_;
+    bool finished_ = false;
+};
+
+namespace {
+
+class CReencodeFile final : public CFileMethod {
+public:
+    CReencodeFile(MediaJob* job, CJobOutput& out, const CutWindow& window, CReencodeJob& rj)
+        : job_(job), out_(out), win_(window), rj_(rj) {}
+    ~CReencodeFile() override {
+        if (video_active_) rj_.video.abandon_file();
+        if (audio_active_) rj_.audio.abandon_file();
+    }
+
+    bool setup_video_output(bool first_file) override {
+        AVStream* os =
+            first_file ? out_.add_stream(job_, OutKind::VIDEO) : out_.stream(OutKind::VIDEO);
+        if (!os) return false;
+        if (first_file) {
+            const AVStream* is = job_->input_ctx->streams[job_->video_stream_index];
+            rj_.video_open =
+                rj_.video.open(*job_, is, job_->video_dec_ctx, job_->output_ctx, os) >= 0;
+        }
+        return rj_.video_open;
+    }
+
+    bool setup_audio_output(bool first_file) override {
+        AVStream* os =
+            first_file ? out_.add_stream(job_, OutKind::AUDIO) : out_.stream(OutKind::AUDIO);
+        if (!os) return false;
+        if (first_file) rj_.audio_open = rj_.audio.open(*job_, job_->output_ctx, os) >= 0;
+        return rj_.audio_open;
+    }
+
+    bool prepare() override {
+        TranscodeWindow w;
+        w.origin_us = std::llround((win_.is_cut ? win_.start_s : job_->input_start_s) * 1e6);
+        w.length_us = win_.is_cut ? std::llround((win_.end_s - win_.start_s) * 1e6) : -1;
+        // A file starts where the output stands on whichever stream reaches furthest.
+        w.timeline_offset_us = std::max(rj_.video_open ? rj_.video.end_us() : 0,
+                                        rj_.audio_open ? rj_.audio.end_us() : 0);
+        const AVFormatContext* in = job_->input_ctx;
+        if (job_->video_stream_index >= 0 && rj_.video_open) {
+            rj_.video.begin_file(in->streams[job_->video_stream_index], job_->video_dec_ctx, w);
+            video_active_ = true;
+        }
+        // A sound the decoder cannot open adds nothing; the next file fills its place.
+        if (job_->audio_stream_index >= 0 && rj_.audio_open && job_->audio_dec_ctx &&
+            avcodec_is_open(job_->audio_dec_ctx)) {
+            audio_active_ = true;
+            if (rj_.audio.begin_file(in->streams[job_->audio_stream_index], job_->audio_dec_ctx,
+                                     w) < 0)
+                return false;
+        }
+        return true;
+    }
+
+    int video_packet(AVPacket* pkt) override {
+        return video_active_ ? rj_.video.push_packet(pkt, rj_.video_sink) : 0;
+    }
+    int audio_packet(AVPacket* pkt) override {
+        return audio_active_ ? rj_.audio.push_packet(pkt, rj_.audio_sink) : 0;
+    }
+
+    bool file_done() const override {
+        return (!video_active_ || rj_.video.done()) && (!audio_active_ || rj_.audio.done()) &&
+               (video_active_ || audio_active_);
+    }
+
+    // Sound first, then the picture, as the drains have always been ordered.
+    int finish_file() override {
+        int rc = audio_active_ ? rj_.audio.end_file(rj_.audio_sink) : 0;
+        audio_active_ = false;
+        const int vrc = video_active_ ? rj_.video.end_file(rj_.video_sink) : 0;
+        video_active_ = false;
+        return rc < 0 ? rc : vrc;
+    }
+
+private:
+    MediaJob* job_;
+    CJobOutput& out_;
+    CutWindow win_;
+    CReencodeJob& rj_;
+    bool video_active_ = false;
+    bool audio_active_ = false;
+};
+
+}  // namespace
+
 std::unique_ptr<CFileMethod> make_file_method(MediaJob* job, CJobOutput& out,
-                                              const CutWindow& window) {
-    if (job->reencode) return nullptr;
+                                              const CutWindow& window, CReencodeJob* reencode) {
+    if (job->reencode) {
+        if (!reencode) return nullptr;
+        return std::make_unique<CReencodeFile>(job, out, window, *reencode);
+    }
     return make_stream_copy(job, out, window);
 }
 
@@ -162,12 +293,19 @@ void conversion_worker(MediaJob* job) {
     ff::PacketPtr packet(av_packet_alloc());
     job->input_packet = packet.get();
     CJobOutput out;
+    std::unique_ptr<CReencodeJob> reencode;
+    if (job->reencode) reencode = std::make_unique<CReencodeJob>(job, out);
+    // Encoders hold pictures and sound until they are drained: that comes first.
+    auto finish_output = [&] {
+        if (reencode) reencode->finish();
+        out.finish(job);
+    };
     for (int i = 0; i < n; ++i) {
         if (job->stop_requested || !packet) break;
-        const FileOutcome outcome = run_file(job, out, i);
+        const FileOutcome outcome = run_file(job, out, i, reencode.get());
         // The output is finished before the last file is reported, so whoever sees the
         // job end finds a complete file.
-        if (i == n - 1 || outcome == FileOutcome::END_JOB) out.finish(job);
+        if (i == n - 1 || outcome == FileOutcome::END_JOB) finish_output();
         if (outcome == FileOutcome::FAILED || outcome == FileOutcome::END_JOB)
             job->file_status[i] = FILE_FAILED;
         else if (outcome == FileOutcome::DONE && !job->stop_requested &&
@@ -178,7 +316,7 @@ void conversion_worker(MediaJob* job) {
     }
     // A stop before the last file or a job that could not go on still leaves a playable
     // output and an end the interface can see.
-    out.finish(job);
+    finish_output();
     job->input_packet = nullptr;
     job->current_file = n;
 }

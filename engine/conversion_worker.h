@@ -31,7 +31,13 @@ void conversion_worker(MediaJob* job);
 // before (current_file -1, stop_requested 0, percent 0 ...).
 std::thread start_conversion_worker(MediaJob* job);
 
+// What the re-encoding method keeps for a whole job (encoders, sample FIFO, where its
+// streams stand); the worker makes one per re-encoding job and drains it before the
+// output is finished.
+class CReencodeJob;
+
 // The method for the file open in job->input_ctx; none when the job asks for a method
-// this build cannot do.
+// this build cannot do (re-encoding needs the job's CReencodeJob).
 std::unique_ptr<CFileMethod> make_file_method(MediaJob* job, CJobOutput& out,
-                                              const CutWindow& window);
+                                              const CutWindow& window,
+                                              CReencodeJob* reencode = nullptr);

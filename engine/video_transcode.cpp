@@ -327,6 +327,11 @@ int CVideoTranscoder::end_file(const PacketSink& sink) {
     return ret;
 }
 
+void CVideoTranscoder::abandon_file() {
+    av_frame_unref(pending_.get());
+    decoder_ = nullptr;
+}
+
 int CVideoTranscoder::finish(const PacketSink& sink) {
     if (finished_ || !encoder_) return 0;
     finished_ = true;

@@ -65,6 +65,10 @@ public:
     // window's end). Returns negative when the encoder or the sink failed.
     int end_file(const PacketSink& sink);
 
+    // Forgets the file without writing what it still holds (a failed or stopped file);
+    // the decoder is no longer touched.
+    void abandon_file();
+
     // Drains the encoder after the job's last file; nothing can be pushed afterwards.
     int finish(const PacketSink& sink);
 
