@@ -1,5 +1,5 @@
 // Saves pictures of the cut and merge settings dialogs and of the progress dialog
-// during a real re-encoding cut of VIDEO. Run from the build folder, offscreen:
+// during a real re-encoding cut of VIDEO (a file of 10 s or more). Run from the build folder, offscreen:
 //   QT_QPA_PLATFORM=offscreen ./velmora_job_screenshots OUTPUT_FOLDER VIDEO
 // The cut's output goes to a temporary folder that is removed at the end.
 #include <QAbstractButton>
@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     // Boxes are recorded instead of shown, so the run never waits for a person.
     CTestPlatform desktop(QCoreApplication::applicationFilePath().toStdString());
     set_platform(&desktop);
+    set_ffmpeg_log_verbose(false);
 
     CVelmoraDlg window;
     window.show();
@@ -68,12 +69,14 @@ int main(int argc, char** argv) {
         cut->findChild<QLineEdit*>("folder_field")->setText(job_folder.path());
         click(cut->control(1007));
         static_cast<QComboBox*>(cut->control(1105))->setCurrentIndex(1);
+        // A large picture keeps the job running long enough to be seen.
+        static_cast<QComboBox*>(cut->control(1191))->setCurrentText("1920*1080");
         QApplication::processEvents();
         ok &= cut->grab().save(out.filePath("cut_settings.png"));
         click(cut->control(1194));
     });
     when_shown<CAVConvertDlg>([&](CAVConvertDlg* progress) {
-        QTimer::singleShot(1600, progress, [&, progress] {
+        QTimer::singleShot(1100, progress, [&, progress] {
             ok &= progress->grab().save(out.filePath("progress.png"));
         });
     });
