@@ -59,9 +59,13 @@ std::string CQtPlatform::pick_folder(const std::string& title) {
     return QFileDialog::getExistingDirectory(owner_window(), qs(title)).toStdString();
 }
 
+QUrl shell_url(const std::string& target, const std::string& base_folder) {
+    return QUrl::fromUserInput(qs(target), qs(base_folder), QUrl::AssumeLocalFile);
+}
+
 bool CQtPlatform::shell_open(const std::string& target) {
-    // A web address stays an address; a relative name is a file shipped beside the program.
-    const QUrl url = QUrl::fromUserInput(qs(target), qs(executable_dir()), QUrl::AssumeLocalFile);
+    // A relative name is a file shipped beside the program (the help page).
+    const QUrl url = shell_url(target, executable_dir());
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 

@@ -1,7 +1,13 @@
 // The desktop services on Qt Widgets.
 #pragma once
 
+#include <QUrl>
+
 #include "app/platform_services.h"
+
+// What the shell opens for `target`: a web address stays one; a file or folder
+// name, absolute or relative to `base_folder`, becomes a local file address.
+QUrl shell_url(const std::string& target, const std::string& base_folder);
 
 class CQtPlatform : public PlatformServices {
 public:

@@ -20,6 +20,8 @@
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 #include "controls/control_button.h"
+#include "controls/slider_messages.h"
+#include "preview/preview_frame.h"
 #include "ui_main_dialog.h"
 
 namespace {
@@ -146,6 +148,9 @@ void CVelmoraDlg::init() {
     white.setColor(QPalette::Window, WHITE);
     setPalette(white);
     setAutoFillBackground(true);
+    // The style would tint the frame's inside; it stands on white like the window.
+    slider_frame->setStyleSheet(
+        "QGroupBox { background: white; border: 1px solid #c4c4c4; border-radius: 3px; }");
 
     const std::string texts = language_path();
     tab_mode->addTab(qs(read_text(texts, "JIEMIAN", "spjq")));
@@ -161,6 +166,8 @@ void CVelmoraDlg::init() {
         ++column;
     }
     file_list->init_check_header();
+    // Paths are long; their file names at the end are what tells rows apart.
+    file_list->setTextElideMode(Qt::ElideLeft);
 
     load_main_texts();
 
@@ -178,6 +185,7 @@ void CVelmoraDlg::init() {
         JobWindowParts{this, tab_mode, file_list, start_time_edit, end_time_edit, &cut_source_path,
                        &media_job, &job_thread});
     connect_handlers();
+    setAcceptDrops(true);
     qApp->installEventFilter(this);
 }
 
@@ -222,6 +230,24 @@ void CVelmoraDlg::connect_handlers() {
             [this] { job_launcher->launch_cut_job(); });
     connect(merge_button, &QPushButton::clicked, this,
             [this] { job_launcher->launch_merge_job(); });
+    for (CControlButton* add : {add_button, open_file_button, add_file_button}) {
+        connect(add, &QPushButton::clicked, this, [this] { add_files(); });
+    }
+    connect(play_button, &QPushButton::clicked, this, [this] { play_cut_source(); });
+    connect(start_point_button, &QPushButton::clicked, this, [this] { set_start_point(); });
+    connect(end_point_button, &QPushButton::clicked, this, [this] { set_end_point(); });
+    // Every change counts, typed or set by the program.
+    for (QLineEdit* edit : {start_time_edit, end_time_edit}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] { update_cut_length(); });
+    }
+}
+
+bool CVelmoraDlg::event(QEvent* event) {
+    if (event->type() == QEvent::Type(MSG_SLIDER_MOVING)) {
+        on_slider_moving();
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void CVelmoraDlg::load_main_texts() {
@@ -298,6 +324,9 @@ bool CVelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || (widget != this && !isAncestorOf(widget))) {
         return QDialog::eventFilter(watched, event);
     }
+    if (handle_file_drop(event)) {
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
             case Qt::Key_Delete:
@@ -357,6 +386,11 @@ void CVelmoraDlg::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CVelmoraDlg::closeEvent(QCloseEvent* event) {
+    if (adding_files) {
+        close_after_adding = true;
+        event->ignore();
+        return;
+    }
     // A stopped job's worker may still be writing its last packet into the record.
     if (job_thread.joinable()) {
         job_thread.join();

@@ -5,10 +5,12 @@
 #include <QDialog>
 #include <QIcon>
 #include <QPoint>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/media_job.h"
 #include "jobs/job_launcher.h"
@@ -19,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QTabBar;
 class CBitmapSlider;
+class CPreviewFrame;
 class CCheckListCtrl;
 class CControlButton;
 
@@ -37,7 +40,23 @@ public:
     // Tooltip of a control of this window; empty for a control without one.
     QString show_tooltip_text(QWidget* control) const;
     void load_main_texts();
+
+    // Adding files (app/main_window_files.cpp). `add_files` asks for files and adds
+    // them; `add_chosen_files` takes files that were chosen otherwise (dropped)
+    // through the same steps, in the mode selected now.
+    void add_files();
+    void add_chosen_files(const std::vector<std::string>& paths);
     void delete_selected_file();
+
+    // Preview and cut range (app/main_window_preview.cpp).
+    void on_slider_moving();
+    void draw_preview_still();
+    void load_cut_preview();
+    void play_cut_source();
+    void set_start_point();
+    void set_end_point();
+    void update_cut_length();
+
     // A press on the window's own surface moves the window with the mouse.
     void start_window_drag(const QPoint& point);
 
@@ -48,6 +67,8 @@ public:
     std::string cut_source_path;
     // Full path of the preview still; empty until a still was made.
     std::string preview_still_file;
+    // The previewed position in milliseconds, as the last slider step left it.
+    int32_t preview_pos_ms = 0;
     // One record per process, made by the first Add; the worker of a job runs on
     // `job_thread` and uses it until it ends.
     std::unique_ptr<MediaJob> media_job;
@@ -60,6 +81,7 @@ public:
     void reject() override {}
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -72,13 +94,19 @@ private:
     void connect_handlers();
     void set_up_buttons();
     void set_up_slider();
+    void add_files_of_run(const std::vector<std::string>& paths, int rows_before, int run_mode);
+    void insert_file_row(int row, const std::string& path);
+    void reject_file(const std::string& path);
+    bool handle_file_drop(QEvent* event);
+    void request_still();
+    bool cut_source_is_probed();
 
     std::unique_ptr<Ui::MainDialog> ui;
     std::map<int, QWidget*> controls;
     QIcon program_icon;
 
     QTabBar* tab_mode = nullptr;
-    QFrame* preview_area = nullptr;
+    CPreviewFrame* preview_area = nullptr;
     CCheckListCtrl* file_list = nullptr;
     CBitmapSlider* position_slider = nullptr;
     QGroupBox* slider_frame = nullptr;
@@ -98,6 +126,12 @@ private:
     CControlButton* play_button = nullptr;
     CControlButton* start_point_button = nullptr;
     CControlButton* end_point_button = nullptr;
+
+    // While files are added, the events dispatched between two files must not start
+    // another run or destroy the job record under the running one: a close asked for
+    // meanwhile waits for the run's end.
+    bool adding_files = false;
+    bool close_after_adding = false;
 
     // Window drag by hand where the desktop cannot move the window itself.
     bool dragging_window = false;

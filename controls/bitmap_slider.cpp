@@ -244,19 +244,23 @@ void CBitmapSlider::draw_channel(QImage& frame) {
     const int e = pos_to_pixel(range_end_mark);
     // A mark at either end of the range runs the inside span to the control's edge.
     const bool start_at_edge = range_start_mark == 0;
-    const bool end_at_edge = range_end_mark == max_pos;
     if (range_mark_mode == MARKS_START && !start_at_edge) {
         outside(0, s);
         inside(s, w);
-    } else if (range_mark_mode == MARKS_BOTH && !(start_at_edge && end_at_edge)) {
-        if (!start_at_edge) {
-            outside(0, s);
+    } else if (range_mark_mode == MARKS_BOTH) {
+        // End Point before the start leaves the end mark left of the start mark; the
+        // range is still the stretch between the two, whichever is left.
+        const int low_mark = std::min(range_start_mark, range_end_mark);
+        const int high_mark = std::max(range_start_mark, range_end_mark);
+        const int low = low_mark == 0 ? 0 : std::min(s, e);
+        const int high = high_mark == max_pos ? w : std::max(s, e);
+        if (low > 0) {
+            outside(0, low);
         }
-        if (!end_at_edge) {
-            outside(e, w);
+        if (high < w) {
+            outside(high, w);
         }
-        // An end mark left of the start leaves no inside span at all.
-        inside(start_at_edge ? 0 : s, end_at_edge ? w : std::max(e, start_at_edge ? 0 : s));
+        inside(low, high);
     } else {
         inside(0, w);
     }

@@ -74,6 +74,10 @@ bool CCheckListCtrl::init_check_header() {
     if (header_ready) {
         return true;
     }
+    // The header keeps its image in the first column's header item.
+    if (columnCount() > 0 && !horizontalHeaderItem(0)) {
+        setHorizontalHeaderItem(0, new QTableWidgetItem);
+    }
     head->set_image_list(header_images());
     connect(head, &CCheckHeadCtrl::check_all_requested, this, [this](bool checked) {
         for (int row = 0; row < rowCount(); ++row) {

@@ -62,9 +62,12 @@ QRegion CControlButton::region_from_picture(const QImage& source) {
 
 void CControlButton::shape_from_bitmap(int id) {
     const QImage picture = load_bitmap(id);
-    if (picture.isNull()) {
-        return;
+    if (!picture.isNull()) {
+        shape_from_image(picture);
     }
+}
+
+void CControlButton::shape_from_image(const QImage& picture) {
     const QRegion shape = region_from_picture(picture);
     // Qt reads an empty mask as "no mask"; an all-white picture must instead leave
     // nothing of the button to see or click.

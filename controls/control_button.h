@@ -16,6 +16,7 @@ public:
     void set_button_images(int normal_id, int pressed_id, int hover_id);
     // The picture's non-white pixels become the button's shape.
     void shape_from_bitmap(int id);
+    void shape_from_image(const QImage& picture);
 
     // One rectangle of height 1 per run of non-white pixels, row by row.
     static QRegion region_from_picture(const QImage& picture);

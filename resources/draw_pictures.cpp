@@ -17,6 +17,10 @@ namespace {
 
 QString out_dir;
 
+// Captions and symbols look white but are not pure white: pure white is cut out of
+// a shaped button, and a click on a letter must still reach the button.
+const QColor INK(250, 250, 250);
+
 bool save(const QImage& image, int id) {
     const QString path = QDir(out_dir).filePath(QString("%1.png").arg(id));
     if (!image.save(path)) {
@@ -36,7 +40,7 @@ QImage blank(int w, int h, QColor fill = Qt::white) {
 enum class Symbol { None, Plus, Cross, Join, Convert };
 
 void draw_symbol(QPainter& p, Symbol symbol, QRectF box) {
-    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(INK, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     const QPointF c = box.center();
     const double r = box.width() / 2;
@@ -64,7 +68,7 @@ void draw_symbol(QPainter& p, Symbol symbol, QRectF box) {
                   << QPointF(c.x() + r * 0.1, c.y() + r * 0.35)
                   << QPointF(c.x() - r, c.y() + r * 0.35);
             p.setPen(Qt::NoPen);
-            p.setBrush(Qt::white);
+            p.setBrush(INK);
             p.drawPolygon(arrow);
             break;
         }
@@ -95,7 +99,7 @@ QImage face_button(int w, int h, QColor top, QColor bottom, const QString& capti
         draw_symbol(p, symbol, QRectF(body.left() + h * 0.22, body.center().y() - s / 2, s, s));
         text_box.setLeft(body.left() + h * 0.22 + s + 3);
     }
-    p.setPen(Qt::white);
+    p.setPen(INK);
     p.drawText(text_box, Qt::AlignCenter, caption);
     return image;
 }
@@ -123,13 +127,13 @@ void play_symbol(QPainter& p, QRectF box) {
              << QPointF(box.right(), box.center().y())
              << QPointF(box.left() + box.width() * 0.15, box.bottom());
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(INK);
     p.drawPolygon(triangle);
 }
 
 // A bracket and an arrow pointing into it: the start or the end of the range.
 void mark_symbol(QPainter& p, QRectF box, bool start) {
-    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setPen(QPen(INK, 2.2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.setBrush(Qt::NoBrush);
     const double bx = start ? box.left() + 1 : box.right() - 1;
     const double lip = start ? 3 : -3;
@@ -170,7 +174,7 @@ QImage open_button(int w, int h) {
     folder.lineTo(4, h - 5);
     folder.closeSubpath();
     p.drawPath(folder);
-    p.setBrush(Qt::white);
+    p.setBrush(INK);
     p.drawRect(QRectF(9, 16, w - 22, 10));
     p.setBrush(front);
     QPolygonF flap;
@@ -263,8 +267,8 @@ int main(int argc, char** argv) {
     ok &= save(face_button(100, 56, green_top, green_bottom, "Add", Symbol::Plus, 17), 178);
     ok &= save(face_button(92, 37, blue_top, blue_bottom, "Convert", Symbol::Convert, 14), 186);
     ok &= save(open_button(55, 40), 254);
-    ok &= save(face_button(100, 56, orange_top, orange_bottom, "Merge", Symbol::Join, 17), 295);
-    ok &= save(face_button(100, 56, red_top, red_bottom, "Delete", Symbol::Cross, 16), 331);
+    ok &= save(face_button(100, 56, orange_top, orange_bottom, "Merge", Symbol::Join, 15), 295);
+    ok &= save(face_button(100, 56, red_top, red_bottom, "Delete", Symbol::Cross, 15), 331);
     ok &= save(channel(QColor(178, 178, 178)), 306);
     ok &= save(channel(QColor(60, 130, 230)), 307);
     ok &= save(thumb(), 308);

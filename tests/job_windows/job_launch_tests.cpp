@@ -169,6 +169,10 @@ private slots:
     void direct_cut_of_a_marked_range_matches_the_cli() {
         const std::string source = fixture("h264_aac.mp4");
         const std::string out = env->new_folder("out ç");
+        // Added as a user adds it: the file dialog answers with the fixture.
+        desktop().open_file_answers = {{source}};
+        qobject_cast<QAbstractButton*>(window->control(IDC_ADD))->click();
+        QCOMPARE(window->cut_source_path, source);
         load_cut(source, "00:00:02.000", "00:00:05.000");
         convert(choose(out));
         const std::string written = out + "/h264_aac.mp4";
@@ -239,8 +243,11 @@ private slots:
 
     void direct_merge_of_compatible_files() {
         const std::string out = env->new_folder("out");
-        add_list_row(list(), fixture("h264_aac.mp4"));
-        add_list_row(list(), fixture("copy_h264_aac_next.mp4"));
+        qobject_cast<QTabBar*>(window->control(IDC_MODE_TAB))->setCurrentIndex(1);
+        desktop().open_file_answers = {
+            {fixture("h264_aac.mp4"), fixture("copy_h264_aac_next.mp4")}};
+        qobject_cast<QAbstractButton*>(window->control(IDC_ADD_FILE))->click();
+        QCOMPARE(list()->rowCount(), 2);
         merge(choose(out));
         const std::string written = out + "/" + key_text("JIEMIAN", "hbhwj") + ".mp4";
         expect_clean(written);

@@ -1,0 +1,265 @@
+// setting.ini, the program folder, the reading rule and the shipped language files.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+#include <string>
+
+#include "app/app_paths.h"
+#include "app/localisation.h"
+#include "app/platform_services.h"
+#include "app/profile_file.h"
+#include "app/qt_platform.h"
+#include "app/test_platform.h"
+
+namespace {
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every key of the four catalogues: main window, cut settings, merge settings, progress.
+const std::vector<TextKey> ALL_CATALOGUE_KEYS = {
+    // main window
+    {"APPLICATION", "name"},
+    {"APPLICATION", "version"},
+    {"APPLICATION", "url"},
+    {"JIEMIAN", "spjq"},
+    {"JIEMIAN", "sphb"},
+    {"JIEMIAN", "ywj"},
+    {"JIEMIAN", "spgs"},
+    {"JIEMIAN", "spcd"},
+    {"JIEMIAN", "spdx"},
+    {"JIEMIAN", "zl"},
+    {"JIEMIAN", "zt"},
+    {"JIEMIAN", "zb"},
+    {"JIEMIAN", "ksjq"},
+    {"JIEMIAN", "jsjq"},
+    {"JIEMIAN", "jqsj"},
+    {"JIEMIAN", "symtwj"},
+    {"JIEMIAN", "sywj"},
+    {"HINT", "tjspwj"},
+    {"HINT", "ksjq"},
+    {"HINT", "hbcygwj"},
+    {"HINT", "djsbzj"},
+    {"HINT", "szksjqd"},
+    {"HINT", "szjsjqd"},
+    {"HINT", "bf"},
+    {"HINT", "sc"},
+    {"HINT", "zjsrsjd"},
+    {"TISHI", "wj"},
+    {"TISHI", "wx"},
+    {"TISHI", "qxtjsp"},
+    {"TISHI", "zslgwj"},
+    {"TISHI", "bnzjhb"},
+    {"TISHI", "wjwc"},
+    {"TISHI", "wjwczg"},
+    {"TISHI", "wj1"},
+    {"TISHI", "sb"},
+    {"TISHI", "wc"},
+    {"TISHI", "jqcg"},
+    {"TISHI", "jqsb"},
+    {"TISHI", "hbcg"},
+    {"TISHI", "hbsb"},
+    // cut settings
+    {"JIEMIAN", "yzfa"},
+    {"JIEMIAN", "zjjq"},
+    {"JIEMIAN", "jjjq"},
+    {"JIEMIAN", "spzl"},
+    {"JIEMIAN", "ypzl"},
+    {"JIEMIAN", "ypcyl"},
+    {"JIEMIAN", "zyzjjq"},
+    {"JIEMIAN", "scml"},
+    {"JIEMIAN", "ll"},
+    {"JIEMIAN", "wjm"},
+    {"JIEMIAN", "ksjq1"},
+    {"JIEMIAN", "ywjyy"},
+    {"TISHI", "mlbcz"},
+    // merge settings
+    {"JIEMIAN", "zjhb"},
+    {"JIEMIAN", "jjhb"},
+    {"JIEMIAN", "zyzjhb"},
+    {"JIEMIAN", "kshb"},
+    {"JIEMIAN", "hbhwj"},
+    {"TISHI", "xsrwjm"},
+    // progress
+    {"JIEMIAN", "dqwj"},
+    {"JIEMIAN", "zgwj"},
+    {"JIEMIAN", "tz"},
+};
+
+}  // namespace
+
+class SettingsTests : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::string folder;
+    std::unique_ptr<CTestPlatform> test_platform;
+
+private slots:
+    void init() {
+        QVERIFY(dir.isValid());
+        folder = dir.path().toStdString() + "/pro gram ü";
+        QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+        test_platform = std::make_unique<CTestPlatform>(folder + "/velmora");
+        set_platform(test_platform.get());
+    }
+
+    void cleanup() {
+        set_platform(nullptr);
+        test_platform.reset();
+        QDir(QString::fromStdString(folder)).removeRecursively();
+    }
+
+    void program_folder_with_and_without_separator() {
+        const struct {
+            const char* program;
+            const char* dir;
+            const char* dir_sep;
+        } cases[] = {
+            {"/opt/video tool/velmora", "/opt/video tool", "/opt/video tool/"},
+            {"/velmora", "", "/"},
+            {"velmora", "", "/"},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(folder_of(c.program), std::string(c.dir));
+            QCOMPARE(folder_of_with_sep(c.program), std::string(c.dir_sep));
+        }
+        QCOMPARE(executable_dir(), folder);
+        QCOMPARE(executable_dir_sep(), folder + "/");
+        QCOMPARE(settings_path(), folder + "/setting.ini");
+    }
+
+    void setting_is_read_again_at_each_use() {
+        write_file(settings_path(), "[LANGUAGE]\nfile=first.ini\n");
+        QCOMPARE(read_setting("LANGUAGE", "file"), std::string("first.ini"));
+        write_file(settings_path(), "[LANGUAGE]\nfile=korean.ini\n");
+        QCOMPARE(read_setting("LANGUAGE", "file"), std::string("korean.ini"));
+        // Names compare without regard to case, as the profile format does.
+        QCOMPARE(read_setting("language", "FILE"), std::string("korean.ini"));
+    }
+
+    void missing_file_section_or_key_reads_empty() {
+        QCOMPARE(read_setting("LANGUAGE", "file"), std::string());
+        QVERIFY(!QFile::exists(QString::fromStdString(settings_path())));
+        write_file(settings_path(), "[PATH]\nname=/videos\n");
+        QCOMPARE(read_setting("LANGUAGE", "file"), std::string());
+        QCOMPARE(read_setting("PATH", "other"), std::string());
+        // A folder where a file is expected (an empty language file name).
+        QCOMPARE(profile_read(folder, "APPLICATION", "name"), std::string());
+    }
+
+    void long_values_are_cut_to_999_characters() {
+        std::string value;
+        for (int i = 0; i < 1200; ++i) {
+            value += i % 2 ? "ü" : "a";  // two-byte characters must not be split
+        }
+        write_file(settings_path(), "[PATH]\nname=" + value + "\n");
+        const std::string read = read_setting("PATH", "name");
+        QCOMPARE(QString::fromStdString(read).size(), 999);
+        QCOMPARE(read, value.substr(0, 999 + 499));
+    }
+
+    void write_creates_and_replaces_keeping_the_rest() {
+        write_setting("PATH", "name", "/first");
+        QCOMPARE(read_setting("PATH", "name"), std::string("/first"));
+        write_file(settings_path(),
+                   "; chosen by the user\n[LANGUAGE]\nfile=english.ini\n\n[PATH]\nname=/first\n");
+        write_setting("PATH", "name", "/home/u/Vidéos/new folder");
+        QCOMPARE(read_setting("PATH", "name"), std::string("/home/u/Vidéos/new folder"));
+        QCOMPARE(read_setting("LANGUAGE", "file"), std::string("english.ini"));
+        QVERIFY(read_file(settings_path()).find("; chosen by the user") != std::string::npos);
+    }
+
+    void unwritable_setting_is_not_an_error() {
+        QVERIFY(QDir().mkpath(QString::fromStdString(settings_path())));  // a folder in its place
+        write_setting("PATH", "name", "/videos");
+        QCOMPARE(read_setting("PATH", "name"), std::string());
+    }
+
+    void language_path_uses_the_language_file() {
+        language_file = "korean.ini";
+        QCOMPARE(language_path(), folder + "/languages/korean.ini");
+        language_file.clear();
+        QCOMPARE(language_path(), folder + "/languages/");
+    }
+
+    void shipped_language_files_define_every_key_data() {
+        QTest::addColumn<QString>("file");
+        const QDir languages(VELMORA_SOURCE_DIR "/languages");
+        const QStringList files = languages.entryList({"*.ini"}, QDir::Files);
+        int count = 0;
+        for (const QString& name : files) {
+            if (name != "setting.ini") {
+                QTest::newRow(qPrintable(name)) << languages.filePath(name);
+                ++count;
+            }
+        }
+        QVERIFY(count >= 2);
+    }
+    void shipped_language_files_define_every_key() {
+        QFETCH(QString, file);
+        for (const TextKey& k : ALL_CATALOGUE_KEYS) {
+            QVERIFY2(!profile_read(file.toStdString(), k.section, k.key).empty(),
+                     qPrintable(QString("%1 / %2").arg(k.section, k.key)));
+        }
+        for (const TextKey& k : main_text_keys()) {
+            QVERIFY2(!profile_read(file.toStdString(), k.section, k.key).empty(),
+                     qPrintable(QString("%1 / %2").arg(k.section, k.key)));
+        }
+    }
+
+    void build_places_the_files_beside_the_program() {
+        const std::string build = VELMORA_BUILD_DIR;
+        const std::string language = profile_read(build + "/setting.ini", "LANGUAGE", "file");
+        QCOMPARE(language, std::string("english.ini"));
+        const std::string texts = build + "/languages/" + language;
+        QCOMPARE(profile_read(texts, "JIEMIAN", "spjq"), std::string("Cut"));
+        QVERIFY(QFile::exists(QString::fromStdString(build + "/languages/chinese_simplified.ini")));
+        // The help address of each shipped file names a page that ships with the program.
+        for (const char* name : {"english.ini", "chinese_simplified.ini"}) {
+            const std::string url =
+                profile_read(build + "/languages/" + name, "APPLICATION", "url");
+            QVERIFY2(QFile::exists(QString::fromStdString(build + "/" + url)), name);
+        }
+    }
+
+    void shell_targets_become_addresses() {
+        const std::string build = VELMORA_BUILD_DIR;
+        QCOMPARE(shell_url("help.html", build),
+                 QUrl::fromLocalFile(QString::fromStdString(build + "/help.html")));
+        QCOMPARE(shell_url("https://example.org/help?x=1", build),
+                 QUrl("https://example.org/help?x=1"));
+        const QString odd = QString::fromStdString(folder) + "/a #b.mp4";
+        write_file(odd.toStdString(), "x");
+        QCOMPARE(shell_url(odd.toStdString(), build).toLocalFile(), odd);
+        QCOMPARE(shell_url(folder, build).toLocalFile(), QString::fromStdString(folder));
+    }
+
+    void test_platform_answers_from_its_script() {
+        test_platform->open_file_answers.push_back({"/a/b.mp4", "/a/c d.mkv"});
+        test_platform->open_file_answers.push_back({});
+        std::vector<std::string> paths;
+        QVERIFY(platform().open_files({{"Media", "*.mp4;*.mkv"}}, paths));
+        QCOMPARE(paths, (std::vector<std::string>{"/a/b.mp4", "/a/c d.mkv"}));
+        QVERIFY(!platform().open_files({}, paths));
+        QVERIFY(!platform().open_files({}, paths));  // nothing scripted: Cancel
+        QCOMPARE(test_platform->open_file_filters.size(), size_t(3));
+        test_platform->folder_answers.push_back("/out");
+        QCOMPARE(platform().pick_folder("Choose"), std::string("/out"));
+        QCOMPARE(platform().pick_folder("Choose"), std::string());
+        platform().message_box("hello");
+        platform().shell_open("help.html");
+        QCOMPARE(test_platform->message_boxes, std::vector<std::string>{"hello"});
+        QCOMPARE(test_platform->shell_requests, std::vector<std::string>{"help.html"});
+    }
+};
+
+QTEST_MAIN(SettingsTests)
+#include "settings_tests.moc"

@@ -1,0 +1,133 @@
+#include "engine/jpeg_still.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "tests/engine/still_check.h"
+#include "tests/support/media_check.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> gradient() {
+    std::vector<uint8_t> rgb(STILL_ROW_BYTES * STILL_HEIGHT);
+    for (int y = 0; y < STILL_HEIGHT; ++y)
+        for (int x = 0; x < STILL_WIDTH; ++x) {
+            uint8_t* p = &rgb[y * STILL_ROW_BYTES + x * 3];
+            p[0] = static_cast<uint8_t>(x * 255 / 319);
+            p[1] = static_cast<uint8_t>(y * 255 / 239);
+            p[2] = 128;
+        }
+    return rgb;
+}
+
+std::vector<uint8_t> noise() {
+    std::vector<uint8_t> rgb(STILL_ROW_BYTES * STILL_HEIGHT);
+    std::mt19937 gen(7);
+    for (auto& b : rgb) b = static_cast<uint8_t>(gen());
+    return rgb;
+}
+
+// Runs `body` in a child process and returns its exit status (-1 when it did not exit
+// normally: a crash or an abort is exactly what these tests look for).
+template <typename F>
+int in_child(F body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(JpegStill, WritesA320x240BaselineJpegOfQuality80) {
+    const std::string path = testing_support::temp_dir() + "/image.jpg";
+    const auto rgb = gradient();
+    ASSERT_TRUE(write_jpeg_still(path, rgb.data()));
+    const auto jpeg = still_check::read_jpeg(path);
+    ASSERT_TRUE(jpeg.readable);
+    EXPECT_EQ(jpeg.width, 320);
+    EXPECT_EQ(jpeg.height, 240);
+    EXPECT_EQ(jpeg.components, 3);
+    EXPECT_EQ(jpeg.frame_marker, 0xC0);
+    EXPECT_EQ(jpeg.luma_quant, still_check::expected_quant(true, 80));
+    EXPECT_EQ(jpeg.chroma_quant, still_check::expected_quant(false, 80));
+    // Rows are read 960 bytes apart: a wrong stride would shear the gradient.
+    EXPECT_GT(still_check::psnr(jpeg.rgb, rgb), 35.0);
+    // Replaced as an ordinary file of the user's, not left private to the temporary name.
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// A libjpeg failure part way (here: the file may not grow past 2000 bytes) returns
+// false instead of ending the program, and the earlier still stays whole.
+TEST(JpegStill, FailedCompressionKeepsTheEarlierStill) {
+    const std::string dir = testing_support::temp_dir();
+    const std::string path = dir + "/image.jpg";
+    ASSERT_TRUE(write_jpeg_still(path, gradient().data()));
+    const std::string earlier = still_check::read_file(path);
+    const auto pixels = noise();
+
+    const int status = in_child([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{2000, 2000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return write_jpeg_still(path, pixels.data()) ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0) << "1: reported success; -1: the process died";
+    EXPECT_TRUE(still_check::read_file(path) == earlier) << "the earlier still changed";
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"image.jpg"});
+}
+
+// A folder or a still the user may not write stays as it is (run as an ordinary user:
+// for root every permission bit is open).
+TEST(JpegStill, UnwritableTargetsAreLeftAlone) {
+    std::string base = (fs::temp_directory_path() / "velmora-still-XXXXXX").string();
+    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    chmod(base.c_str(), 0755);
+    const std::string locked = base + "/locked", open_dir = base + "/open";
+    fs::create_directories(locked);
+    fs::create_directories(open_dir);
+    const auto rgb = gradient();
+    ASSERT_TRUE(write_jpeg_still(locked + "/image.jpg", rgb.data()));
+    ASSERT_TRUE(write_jpeg_still(open_dir + "/image.jpg", rgb.data()));
+    chmod(locked.c_str(), 0555);
+    chmod(open_dir.c_str(), 0777);
+    chmod((open_dir + "/image.jpg").c_str(), 0444);
+    const std::string earlier = still_check::read_file(locked + "/image.jpg");
+    const auto pixels = noise();
+
+    for (const std::string& path : {locked + "/image.jpg", open_dir + "/image.jpg"}) {
+        SCOPED_TRACE(path);
+        const int status = in_child([&] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
+            return write_jpeg_still(path, pixels.data()) ? 1 : 0;
+        });
+        if (status == 3) GTEST_SKIP() << "cannot become an ordinary user here";
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(still_check::read_file(path) == earlier) << "the earlier still changed";
+        EXPECT_EQ(names_in(fs::path(path).parent_path()), std::vector<std::string>{"image.jpg"});
+    }
+    chmod(locked.c_str(), 0755);
+    fs::remove_all(base);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "engine/preview_grabber.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/jpeg_still.h"
+#include "tests/engine/still_check.h"
+#include "tests/support/media_check.h"
+
+namespace fs = std::filesystem;
+using testing_support::fixture;
+using testing_support::temp_dir;
+
+namespace {
+
+struct JobDeleter {
+    void operator()(MediaJob* j) const { delete j; }
+};
+using JobPtr = std::unique_ptr<MediaJob, JobDeleter>;
+
+JobPtr new_job() {
+    JobPtr job(new MediaJob);
+    init_media_job(job.get());
+    return job;
+}
+
+// As the window does it: the file is probed when added, then previewed at a position.
+int32_t grab_at(MediaJob* job, const std::string& path, double position, const std::string& still) {
+    job->probe_path = path;
+    probe_input(job);
+    job->current_file = 0;
+    job->range_start_s[0] = position;
+    job->still_path = still;
+    return grab_preview_still(job);
+}
+
+void expect_still_format(const std::string& still) {
+    const auto jpeg = still_check::read_jpeg(still);
+    ASSERT_TRUE(jpeg.readable) << still;
+    EXPECT_EQ(jpeg.width, 320);
+    EXPECT_EQ(jpeg.height, 240);
+    EXPECT_EQ(jpeg.components, 3);
+    EXPECT_EQ(jpeg.frame_marker, 0xC0) << "not a baseline JPEG";
+    EXPECT_EQ(jpeg.luma_quant, still_check::expected_quant(true, 80));
+    EXPECT_EQ(jpeg.chroma_quant, still_check::expected_quant(false, 80));
+}
+
+std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    return names;
+}
+
+class StillPositions : public ::testing::TestWithParam<const char*> {};
+
+// At the start, a quarter, the middle and the end the still is the key frame at or
+// before the position, compared with what the ffmpeg CLI decodes there.
+TEST_P(StillPositions, ShowsTheKeyFrameAtOrBeforeThePosition) {
+    const std::string src = fixture(GetParam());
+    const std::string dir = temp_dir();
+    auto job = new_job();
+    job->probe_path = src;
+    ASSERT_EQ(probe_input(job.get()), PROBE_OK);
+    const double duration = job->duration_us / 1e6;
+    ASSERT_GT(duration, 0);
+    for (const double fraction : {0.0, 0.25, 0.5, 1.0}) {
+        const double position = duration * fraction;
+        SCOPED_TRACE(testing::Message() << GetParam() << " at " << position << " s");
+        const std::string still = dir + "/image.jpg";
+        ASSERT_EQ(grab_at(job.get(), src, position, still), STILL_WRITTEN);
+        expect_still_format(still);
+
+        const double key = still_check::key_frame_time_at_or_before(src, position);
+        ASSERT_GE(key, 0);
+        const auto expected = still_check::ffmpeg_picture_at(src, key);
+        ASSERT_FALSE(expected.empty());
+        const double db = still_check::psnr(still_check::read_jpeg(still).rgb, expected);
+        EXPECT_GT(db, 30.0) << "key frame at " << key;
+    }
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"image.jpg"}) << "temporary files left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, StillPositions,
+                         ::testing::Values("h264_aac.mp4", "h264_vorbis.mkv", "mpeg4_mp3.avi",
+                                           "mpeg4_aac.mov", "mpeg2.ts", "still_h264.ts",
+                                           "still_wide_1920x800.mp4", "still_offset.mkv",
+                                           "still_offset.mp4", "still_interlaced.mp4"));
+
+// Every grab that cannot make a still leaves the earlier one exactly as it was.
+TEST(StillFailures, WriteNothingAndKeepTheEarlierStill) {
+    const std::string dir = temp_dir();
+    const std::string still = dir + "/image.jpg";
+    auto job = new_job();
+    ASSERT_EQ(grab_at(job.get(), fixture("mpeg4_aac.mov"), 2.0, still), STILL_WRITTEN);
+    const std::string earlier = still_check::read_file(still);
+    ASSERT_FALSE(earlier.empty());
+
+    const std::string not_a_folder = dir + "/plain_file";
+    { std::ofstream(not_a_folder) << "x"; }
+    const struct {
+        std::string source;
+        std::string target;
+        int32_t result;
+    } cases[] = {
+        {fixture("audio_only.mp3"), still, STILL_NO_VIDEO},
+        {fixture("no_such_file.mp4"), still, STILL_OPEN_FAILED},
+        {fixture("random.bin"), still, STILL_OPEN_FAILED},
+        {fixture("empty.mp4"), still, STILL_OPEN_FAILED},
+        {fixture("text.txt"), still, STILL_OPEN_FAILED},
+        {fixture("h264_aac.mp4"), dir + "/missing_folder/image.jpg", STILL_WRITE_FAILED},
+        {fixture("h264_aac.mp4"), not_a_folder + "/image.jpg", STILL_WRITE_FAILED},
+        {fixture("h264_aac.mp4"), dir, STILL_WRITE_FAILED},  // the target is a folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " -> " + c.target);
+        EXPECT_EQ(grab_at(job.get(), c.source, 1.0, c.target), c.result);
+        EXPECT_TRUE(still_check::read_file(still) == earlier) << "the earlier still changed";
+        EXPECT_EQ(job->input_ctx, nullptr);
+        EXPECT_EQ(job->video_dec_ctx, nullptr);
+        EXPECT_EQ(job->decoded_picture, nullptr);
+        EXPECT_EQ(job->scaled_picture, nullptr);
+        EXPECT_EQ(job->scaler, nullptr);
+    }
+    auto names = files_in(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"image.jpg", "plain_file"}));
+}
+
+// The still of a 1920 x 800 source fills 320 x 240: stretched, not letter-boxed.
+TEST(StillShape, WideSourceIsStretched) {
+    const std::string src = fixture("still_wide_1920x800.mp4");
+    const std::string still = temp_dir() + "/image.jpg";
+    auto job = new_job();
+    ASSERT_EQ(grab_at(job.get(), src, 0.0, still), STILL_WRITTEN);
+    const auto jpeg = still_check::read_jpeg(still);
+    ASSERT_EQ(jpeg.width, 320);
+    ASSERT_EQ(jpeg.height, 240);
+    const auto stretched = still_check::ffmpeg_picture_at(src, 0.0);
+    const auto boxed = still_check::ffmpeg_picture_at(
+        src, 0.0, "scale=320:133:" + still_check::SCALE_FLAGS + ",pad=320:240:0:53");
+    EXPECT_GT(still_check::psnr(jpeg.rgb, stretched), 30.0);
+    EXPECT_LT(still_check::psnr(jpeg.rgb, boxed), 20.0);
+}
+
+// The last video stream is the one previewed (160 x 120 at 30 fps in this file).
+TEST(StillStreams, LastVideoStreamIsShown) {
+    const std::string src = fixture("two_streams.mkv");
+    const std::string still = temp_dir() + "/image.jpg";
+    auto job = new_job();
+    ASSERT_EQ(grab_at(job.get(), src, 0.0, still), STILL_WRITTEN);
+    EXPECT_EQ(job->video_stream_index, 1);
+    const auto expected = still_check::ffmpeg_picture_at(src, 0.0);
+    EXPECT_GT(still_check::psnr(still_check::read_jpeg(still).rgb, expected), 30.0);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// The preview of cut mode and the cut range, driven through the slider and the
+// buttons of the main window with real media.
+#include <QtTest>
+
+#include "controls/bitmap_resources.h"
+#include "preview/time_text.h"
+#include "tests/ui/ui_support.h"
+
+namespace {
+
+// Slider pixels of whole positions with the window's pictures and margins
+// (centre = 11 + trunc(p / 1000 * 593), read back rounding down).
+constexpr int PIXEL_OF_500 = 308;
+constexpr int PIXEL_OF_200 = 130;
+constexpr int SLIDER_Y = 10;
+
+void press_slider(CBitmapSlider* slider, int x) {
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(x, SLIDER_Y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, SLIDER_Y));
+}
+
+// The picture the frame shows.
+QImage shown(CPreviewFrame* frame) {
+    return frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage stretched(const std::string& still, QSize size) {
+    return QImage(QString::fromStdString(still))
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Which channel picture each column of the slider shows: 'I' inside the range, 'O'
+// outside, '?' neither. The thumb's columns show '-'.
+QString channel_row(CBitmapSlider* slider) {
+    const QImage drawn = slider->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage outside = load_bitmap(306).convertToFormat(QImage::Format_RGB32);
+    const QImage inside = load_bitmap(307).convertToFormat(QImage::Format_RGB32);
+    const int thumb_width = load_bitmap(308).width();
+    const int thumb_left = slider->pos_to_pixel(slider->get_pos()) - thumb_width / 2;
+    QString row;
+    for (int x = 0; x < drawn.width(); ++x) {
+        if (x >= thumb_left && x < thumb_left + thumb_width) {
+            row += '-';
+            continue;
+        }
+        bool is_inside = true;
+        bool is_outside = true;
+        for (int y = 0; y < drawn.height(); ++y) {
+            if (inside.pixel(x, y) != outside.pixel(x, y)) {
+                is_inside &= drawn.pixel(x, y) == inside.pixel(x, y);
+                is_outside &= drawn.pixel(x, y) == outside.pixel(x, y);
+            }
+        }
+        row += is_inside == is_outside ? '?' : is_inside ? 'I' : 'O';
+    }
+    return row;
+}
+
+// Inside from `inside_from` to `inside_to`, outside elsewhere, the thumb where it is.
+QString spans(CBitmapSlider* slider, int inside_from, int inside_to) {
+    const int width = slider->width();
+    QString row = QString(inside_from, 'O') + QString(inside_to - inside_from, 'I') +
+                  QString(width - inside_to, 'O');
+    const int thumb_width = load_bitmap(308).width();
+    const int thumb_left = slider->pos_to_pixel(slider->get_pos()) - thumb_width / 2;
+    for (int x = thumb_left; x < thumb_left + thumb_width; ++x) {
+        row[x] = '-';
+    }
+    return row;
+}
+
+}  // namespace
+
+class PreviewTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loading_shows_the_start_and_enables_the_slider() {
+        WindowUnderTest w;
+        QVERIFY(!w.slider()->isEnabled());
+        QVERIFY(w.window->preview_still_file.empty());
+        w.add({fixture("filelist_90s.mp4")});
+        QCOMPARE(w.window->preview_still_file, w.still_path());
+        QVERIFY(w.slider()->isEnabled());
+        QCOMPARE(w.slider()->get_range_start_mark(), 0);
+        QCOMPARE(w.slider()->get_range_end_mark(), 1000);
+        QCOMPARE(shown(w.frame()), stretched(w.still_path(), w.frame()->size()));
+    }
+
+    void a_drag_makes_a_still_for_every_step() {
+        WindowUnderTest w;
+        w.add({fixture("filelist_90s.mp4")});
+        const QByteArray start_still = file_bytes(w.still_path());
+        const int draws = w.frame()->draws();
+
+        // Press far from the thumb: it jumps there; then four more pixels to the right.
+        QTest::mousePress(w.slider(), Qt::LeftButton, {}, QPoint(PIXEL_OF_500, SLIDER_Y));
+        for (int step = 1; step <= 4; ++step) {
+            QTest::mouseMove(w.slider(), QPoint(PIXEL_OF_500 + 20 * step, SLIDER_Y));
+        }
+        // The thumb of 635 sits a pixel left of the mouse; a move onto it posts nothing.
+        const int centre = w.slider()->pos_to_pixel(635);
+        QCOMPARE(centre, PIXEL_OF_500 + 79);
+        QTest::mouseMove(w.slider(), QPoint(centre, SLIDER_Y));
+        QTest::mouseRelease(w.slider(), Qt::LeftButton, {}, QPoint(centre, SLIDER_Y));
+        QTRY_COMPARE(w.frame()->draws(), draws + 5);
+        QTest::qWait(50);
+        QCOMPARE(w.frame()->draws(), draws + 5);
+
+        const int pos = w.slider()->get_pos();
+        QCOMPARE(pos, 635);
+        // 635/1000 of 90.5 s, the fraction in single precision: 57.4675 s.
+        QCOMPARE(w.text(IDC_TIME_LABEL), QString("00:00:57.467 / 00:01:30.500"));
+        QCOMPARE(w.window->preview_pos_ms, 57467);
+        QCOMPARE(w.window->media_job->range_start_s[0], double(0.635f) * 90.5);
+        QVERIFY(file_bytes(w.still_path()) != start_still);
+        QCOMPARE(shown(w.frame()), stretched(w.still_path(), w.frame()->size()));
+    }
+
+    void slider_ends_and_keys() {
+        WindowUnderTest w;
+        w.add({fixture("filelist_90s.mp4")});
+        press_slider(w.slider(), 10000);  // beyond the right end
+        QTRY_COMPARE(w.text(IDC_TIME_LABEL), QString("00:01:30.500 / 00:01:30.500"));
+        const int draws = w.frame()->draws();
+        // Keys move the thumb but make no still.
+        w.slider()->setFocus();
+        QTest::keyClick(w.slider(), Qt::Key_Home);
+        QTest::qWait(50);
+        QCOMPARE(w.slider()->get_pos(), 0);
+        QCOMPARE(w.frame()->draws(), draws);
+        QCOMPARE(w.text(IDC_TIME_LABEL), QString("00:01:30.500 / 00:01:30.500"));
+    }
+
+    void a_second_file_keeps_the_thumb_and_the_previewed_time() {
+        WindowUnderTest w;
+        w.add({fixture("filelist_90s.mp4")});
+        press_slider(w.slider(), PIXEL_OF_500);
+        QTRY_COMPARE(w.window->preview_pos_ms, 45250);
+        w.add({fixture("filelist_8fps.mp4")});
+        QCOMPARE(w.slider()->get_pos(), 500);
+        QCOMPARE(w.window->preview_pos_ms, 45250);
+        QCOMPARE(w.text(IDC_TIME_LABEL), QString("00:00:00.000 / 00:00:02.000"));
+        // Start Point then takes the old time, beyond the new file's end.
+        w.click(IDC_START_POINT);
+        QCOMPARE(w.text(IDC_START_TIME), QString("00:00:45.250"));
+        QCOMPARE(w.text(IDC_END_TIME), QString("00:00:02.000"));
+        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("-00:00:43.250"));
+    }
+
+    void a_repaint_draws_the_still_file_again() {
+        WindowUnderTest w;
+        w.add({fixture("filelist_8fps.mp4")});
+        QImage red(320, 240, QImage::Format_RGB32);
+        red.fill(QColor(255, 0, 0));
+        QVERIFY(red.save(QString::fromStdString(w.still_path()), "JPG", 80));
+        w.window->repaint();
+        const QImage now = shown(w.frame());
+        const QColor centre = now.pixelColor(now.width() / 2, now.height() / 2);
+        QVERIFY2(centre.red() > 240 && centre.green() < 20 && centre.blue() < 20,
+                 qPrintable(centre.name()));
+    }
+
+    void an_audio_file_keeps_the_earlier_still() {
+        WindowUnderTest w;
+        w.add({fixture("filelist_8fps.mp4")});
+        const QByteArray still = file_bytes(w.still_path());
+        w.add({fixture("audio_only.mp3")});
+        QCOMPARE(w.window->cut_source_path, fixture("audio_only.mp3"));
+        QCOMPARE(file_bytes(w.still_path()), still);
+        QCOMPARE(shown(w.frame()), stretched(w.still_path(), w.frame()->size()));
+        QCOMPARE(w.text(IDC_END_TIME), QString("00:00:06.034"));
+    }
+
+    void the_slider_previews_the_cut_source_after_merge_adds() {
+        WindowUnderTest w;
+        w.add({fixture("filelist_90s.mp4")});
+        w.select_tab(1);
+        w.add({fixture("filelist_8fps.mp4")}, IDC_ADD_FILE);
+        w.select_tab(0);
+        press_slider(w.slider(), PIXEL_OF_500);
+        QTRY_COMPARE(w.text(IDC_TIME_LABEL), QString("00:00:45.250 / 00:01:30.500"));
+        QCOMPARE(w.window->media_job->probe_path, fixture("filelist_90s.mp4"));
+    }
+
+    void start_and_end_points_before_a_file_do_nothing() {
+        WindowUnderTest w;
+        w.click(IDC_START_POINT);
+        w.click(IDC_END_POINT);
+        QCOMPARE(w.text(IDC_START_TIME), QString("00:00:00.000"));
+        QCOMPARE(w.text(IDC_END_TIME), QString("00:00:00.000"));
+        QCOMPARE(w.slider()->range_mark_mode, MARKS_NONE);
+        QVERIFY(w.desktop->message_boxes.empty());
+    }
+
+    void start_point_end_point_and_the_exchange() {
+        WindowUnderTest w;
+        w.add({fixture("filelist_90s.mp4")});
+        const int width = w.slider()->width();
+        QCOMPARE(channel_row(w.slider()), spans(w.slider(), 0, width));
+
+        press_slider(w.slider(), PIXEL_OF_500);
+        QTRY_COMPARE(w.window->preview_pos_ms, 45250);
+        w.click(IDC_START_POINT);
+        QCOMPARE(w.text(IDC_START_TIME), QString("00:00:45.250"));
+        QCOMPARE(w.text(IDC_END_TIME), QString("00:01:30.500"));
+        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:45.250"));
+        QCOMPARE(w.slider()->range_mark_mode, MARKS_START);
+        QCOMPARE(w.slider()->get_range_start_mark(), 500);
+        const int s = w.slider()->pos_to_pixel(500);
+        QCOMPARE(channel_row(w.slider()), spans(w.slider(), s, width));
+
+        // End Point before the start: the two ends change places.
+        press_slider(w.slider(), PIXEL_OF_200);
+        QTRY_COMPARE(w.window->preview_pos_ms, 18100);
+        w.click(IDC_END_POINT);
+        QCOMPARE(w.text(IDC_START_TIME), QString("00:00:18.100"));
+        QCOMPARE(w.text(IDC_END_TIME), QString("00:00:45.250"));
+        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:27.150"));
+        QCOMPARE(w.slider()->range_mark_mode, MARKS_BOTH);
+        QCOMPARE(w.slider()->get_range_start_mark(), 500);
+        QCOMPARE(w.slider()->get_range_end_mark(), 200);
+        // The marks stay as set; the range is drawn between them all the same.
+        const int e = w.slider()->pos_to_pixel(200);
+        QCOMPARE(channel_row(w.slider()), spans(w.slider(), e, s));
+
+        // End Point at exactly the start.
+        w.click(IDC_END_POINT);
+        QCOMPARE(w.text(IDC_START_TIME), QString("00:00:18.100"));
+        QCOMPARE(w.text(IDC_END_TIME), QString("00:00:18.100"));
+        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:00.000"));
+
+        // End Point after the start keeps the start edit as typed.
+        w.set_text(IDC_START_TIME, "0:00:10.5");
+        press_slider(w.slider(), PIXEL_OF_500);
+        QTRY_COMPARE(w.window->preview_pos_ms, 45250);
+        w.click(IDC_END_POINT);
+        QCOMPARE(w.text(IDC_START_TIME), QString("0:00:10.5"));
+        QCOMPARE(w.text(IDC_END_TIME), QString("00:00:45.250"));
+        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:35.245"));
+
+        // Start Point after End Point: the end goes back to the file's end.
+        press_slider(w.slider(), PIXEL_OF_200);
+        QTRY_COMPARE(w.window->preview_pos_ms, 18100);
+        w.click(IDC_START_POINT);
+        QCOMPARE(w.text(IDC_START_TIME), QString("00:00:18.100"));
+        QCOMPARE(w.text(IDC_END_TIME), QString("00:01:30.500"));
+        QCOMPARE(w.slider()->range_mark_mode, MARKS_START);
+        QCOMPARE(channel_row(w.slider()), spans(w.slider(), e, width));
+
+        // A new file: the whole range again, whatever mode the clicks left.
+        w.add({fixture("filelist_8fps.mp4")});
+        QCOMPARE(w.slider()->range_mark_mode, MARKS_START);
+        QCOMPARE(w.slider()->get_range_start_mark(), 0);
+        QCOMPARE(channel_row(w.slider()), spans(w.slider(), 0, width));
+    }
+
+    void typed_times_change_only_the_length() {
+        WindowUnderTest w;
+        w.add({fixture("filelist_90s.mp4")});
+        const int draws = w.frame()->draws();
+        auto* end = w.control<QLineEdit>(IDC_END_TIME);
+        end->selectAll();
+        QTest::keyClicks(end, "00:00:40.250");
+        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:40.250"));
+        auto* start = w.control<QLineEdit>(IDC_START_TIME);
+        start->selectAll();
+        QTest::keyClicks(start, "00:01:00.000");  // after the end
+        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:00.000"));
+        start->selectAll();
+        QTest::keyClicks(start, "abc");  // no digits: reads as 0
+        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:40.250"));
+        // "5" alone reads as 5 s and 5 ms.
+        start->selectAll();
+        QTest::keyClicks(start, "5");
+        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:35.245"));
+        QCOMPARE(w.slider()->get_range_end_mark(), 1000);
+        QCOMPARE(w.slider()->range_mark_mode, MARKS_NONE);
+        QCOMPARE(w.frame()->draws(), draws);
+    }
+
+    void play_opens_the_cut_source() {
+        WindowUnderTest w;
+        w.click(IDC_PLAY);
+        w.add({fixture("filelist_8fps.mp4")});
+        w.click(IDC_PLAY);
+        QCOMPARE(w.desktop->shell_requests,
+                 (std::vector<std::string>{"", fixture("filelist_8fps.mp4")}));
+    }
+};
+
+QTEST_MAIN(PreviewTests)
+#include "preview_tests.moc"

@@ -1,0 +1,62 @@
+// A main window running from a temporary program folder, with the test platform
+// answering its pickers.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/control_ids.h"
+#include "app/test_platform.h"
+#include "app/velmora_dlg.h"
+#include "controls/bitmap_slider.h"
+#include "controls/check_list_ctrl.h"
+#include "preview/preview_frame.h"
+
+// Full path of a test medium.
+std::string fixture(const std::string& name);
+
+// Texts of the test language file.
+constexpr char TEXT_CANNOT_READ[] = "Cannot read";
+constexpr char TEXT_NOT_VIDEO[] = "is not a video.";
+constexpr char TEXT_READY[] = "Ready";
+constexpr char TEXT_MEDIA_FILES[] = "Media files";
+constexpr char TEXT_ALL_FILES[] = "All files";
+
+class WindowUnderTest {
+public:
+    WindowUnderTest();
+    ~WindowUnderTest();
+
+    QTemporaryDir dir;
+    std::unique_ptr<CTestPlatform> desktop;
+    std::unique_ptr<CVelmoraDlg> window;
+
+    // Where the program keeps its still.
+    std::string still_path() const;
+    std::string program_folder() const;
+
+    // Chooses `paths` in the next file dialog and presses `button`.
+    void add(const std::vector<std::string>& paths, int button = IDC_OPEN_FILE);
+    void select_tab(int tab) const { control<QTabBar>(IDC_MODE_TAB)->setCurrentIndex(tab); }
+    void click(int button) const { control<QPushButton>(button)->click(); }
+
+    template <class T>
+    T* control(int id) const {
+        return qobject_cast<T*>(window->control(id));
+    }
+    CCheckListCtrl* list() const { return control<CCheckListCtrl>(IDC_FILE_LIST); }
+    CBitmapSlider* slider() const { return control<CBitmapSlider>(IDC_SLIDER); }
+    CPreviewFrame* frame() const { return control<CPreviewFrame>(IDC_PREVIEW); }
+    QString text(int id) const;
+    void set_text(int id, const QString& text) const { control<QLineEdit>(id)->setText(text); }
+    QStringList row(int r) const;
+};
+
+// The bytes of a file; empty when it cannot be read.
+QByteArray file_bytes(const std::string& path);
