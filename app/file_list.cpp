@@ -61,11 +61,6 @@ std::string repair_separators(const std::string& path) {
     return repaired;
 }
 
-std::string file_name_of(const std::string& path) {
-    const auto cut = path.rfind(PATH_SEPARATOR);
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 std::string file_extension_text(const std::string& path) {
     const auto dot = path.rfind('.');
     return dot == std::string::npos ? path : path.substr(dot + 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/platform_services.h"
+#include "jobs/output_naming.h"
 
 // "media name|*.rm;...;*.wm|all name|*.*|": the media filter first, then all files.
 std::string add_files_filter_text(const std::string& media_name, const std::string& all_name);
@@ -17,8 +18,8 @@ std::vector<FileFilter> parse_filter_text(const std::string& text);
 // separators is a network path ("//server/share/...") and stays as it is.
 std::string repair_separators(const std::string& path);
 
-// The text after the last separator; the whole path when it has none.
-std::string file_name_of(const std::string& path);
+// file_name_of (the text after the last separator; the whole path without one) is the
+// job rules' own, shared with the launchers.
 
 // The text after the last "." of the whole path (so "/my.films/movie" gives
 // "films/movie"); the whole path when it holds no ".".

@@ -63,6 +63,8 @@ void CVelmoraDlg::add_chosen_files(const std::vector<std::string>& paths) {
 
 void CVelmoraDlg::add_files_of_run(const std::vector<std::string>& paths, int rows_before,
                                    int run_mode) {
+    // A stopped job's worker may still be finishing its output in the shared record.
+    job_launcher->wait_for_worker();
     adding_files = true;
     int accepted = 0;
     bool rejected = false;

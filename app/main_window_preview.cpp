@@ -26,6 +26,8 @@ bool CVelmoraDlg::cut_source_is_probed() {
     if (!media_job || cut_source_path.empty()) {
         return false;
     }
+    // The probe and the grabber use the record the worker of a stopped job may still hold.
+    job_launcher->wait_for_worker();
     // Files added in merge mode are probed into the same record; the preview and the
     // range belong to the cut source, so its facts come back before they are used.
     if (media_job->probe_path != cut_source_path) {

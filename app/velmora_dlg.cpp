@@ -181,6 +181,9 @@ void CVelmoraDlg::init() {
     list_colours.setColor(QPalette::Base, LIST_BACKGROUND);
     file_list->setPalette(list_colours);
 
+    job_launcher = std::make_unique<CJobLauncher>(
+        JobWindowParts{this, tab_mode, file_list, start_time_edit, end_time_edit, &cut_source_path,
+                       &media_job, &job_thread});
     connect_handlers();
     setAcceptDrops(true);
     qApp->installEventFilter(this);
@@ -223,6 +226,10 @@ void CVelmoraDlg::set_up_slider() {
 void CVelmoraDlg::connect_handlers() {
     connect(tab_mode, &QTabBar::currentChanged, this, [this] { apply_mode(); });
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_selected_file(); });
+    connect(convert_button, &QPushButton::clicked, this,
+            [this] { job_launcher->launch_cut_job(); });
+    connect(merge_button, &QPushButton::clicked, this,
+            [this] { job_launcher->launch_merge_job(); });
     for (CControlButton* add : {add_button, open_file_button, add_file_button}) {
         connect(add, &QPushButton::clicked, this, [this] { add_files(); });
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/media_job.h"
+#include "jobs/job_launcher.h"
 
 class QFrame;
 class QGroupBox;
@@ -72,6 +73,8 @@ public:
     // `job_thread` and uses it until it ends.
     std::unique_ptr<MediaJob> media_job;
     std::thread job_thread;
+    // Convert and Merge: the launchers, the progress timer and the progress dialog.
+    std::unique_ptr<CJobLauncher> job_launcher;
 
     // Enter and Escape do nothing: the window closes only by its close command.
     void accept() override {}

@@ -1,0 +1,158 @@
+#include "jobs/cut_settings_dlg.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/app_paths.h"
+#include "app/platform_services.h"
+#include "jobs/dialog_support.h"
+#include "jobs/folder_test.h"
+#include "jobs/output_naming.h"
+#include "jobs/output_profiles.h"
+#include "ui_cut_settings.h"
+
+namespace {
+
+constexpr int IDC_DIRECT_CUT = 1189;
+constexpr int IDC_INDIRECT_CUT = 1007;
+constexpr int IDC_FORMAT = 1105;
+constexpr int IDC_VIDEO_RATE = 1190;
+constexpr int IDC_SIZE = 1191;
+constexpr int IDC_FRAME_RATE = 1065;
+constexpr int IDC_AUDIO_RATE = 1192;
+constexpr int IDC_SAMPLE_RATE = 1197;
+constexpr int IDC_BROWSE = 1076;
+constexpr int IDC_START_CUT = 1194;
+
+struct ControlText {
+    int id;
+    const char* key;  // JIEMIAN
+};
+constexpr ControlText CONTROL_TEXTS[] = {
+    {1259, "yzfa"},   {IDC_DIRECT_CUT, "zjjq"}, {IDC_INDIRECT_CUT, "jjjq"},
+    {1260, "spgs"},   {1261, "spzl"},           {1262, "spdx"},
+    {1263, "zl"},     {1264, "ypzl"},           {1265, "ypcyl"},
+    {1193, "zyzjjq"}, {1266, "scml"},           {IDC_BROWSE, "ll"},
+    {1267, "wjm"},    {IDC_START_CUT, "ksjq1"},
+};
+
+}  // namespace
+
+CFileInfomation::CFileInfomation(QWidget* parent) : QDialog(parent), ui(new Ui::CutSettingsDialog) {
+    ui->setupUi(this);
+    controls = bind_controls_by_id(this);
+    auto bind = [this](auto*& member, int id) {
+        member = qobject_cast<std::remove_reference_t<decltype(member)>>(control(id));
+    };
+    bind(direct_radio, IDC_DIRECT_CUT);
+    bind(indirect_radio, IDC_INDIRECT_CUT);
+    bind(format_list, IDC_FORMAT);
+    bind(video_rate_list, IDC_VIDEO_RATE);
+    bind(size_list, IDC_SIZE);
+    bind(frame_rate_list, IDC_FRAME_RATE);
+    bind(audio_rate_list, IDC_AUDIO_RATE);
+    bind(sample_rate_list, IDC_SAMPLE_RATE);
+    bind(folder_field, IDC_OUTPUT_FOLDER);
+    bind(name_field, IDC_OUTPUT_NAME);
+    setFixedSize(size());
+
+    connect(direct_radio, &QRadioButton::clicked, this, [this] { set_method(true); });
+    connect(indirect_radio, &QRadioButton::clicked, this, [this] { set_method(false); });
+    connect(static_cast<QPushButton*>(control(IDC_BROWSE)), &QPushButton::clicked, this,
+            [this] { choose_output_folder(folder_field); });
+    connect(static_cast<QPushButton*>(control(IDC_START_CUT)), &QPushButton::clicked, this,
+            [this] { start_cut(); });
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->installEventFilter(this);
+    }
+}
+
+CFileInfomation::~CFileInfomation() = default;
+
+QWidget* CFileInfomation::control(int id) const {
+    const auto it = controls.find(id);
+    return it == controls.end() ? nullptr : it->second;
+}
+
+int CFileInfomation::exec() {
+    init();
+    return QDialog::exec();
+}
+
+void CFileInfomation::init() {
+    for (const ControlText& t : CONTROL_TEXTS) {
+        control(t.id)->setProperty("text", qs(dialog_text("JIEMIAN", t.key)));
+    }
+    setWindowTitle(qs(dialog_text("APPLICATION", "name")));
+    const std::string keep_source = dialog_text("JIEMIAN", "ywjyy");
+    folder_missing_text = dialog_text("TISHI", "mlbcz");
+    const std::string folder = read_setting("PATH", "name");
+
+    direct_radio->setChecked(true);
+    format_list->setEnabled(false);
+    fill_value_list(format_list, ::format_list());
+    const std::pair<QComboBox*, ValueList> lists[] = {
+        {video_rate_list, ::video_rate_list(JobLauncher::CUT)},
+        {size_list, ::picture_size_list(JobLauncher::CUT)},
+        {frame_rate_list, ::frame_rate_list(JobLauncher::CUT, keep_source)},
+        {audio_rate_list, ::audio_rate_list(JobLauncher::CUT)},
+        {sample_rate_list, ::sample_rate_list(JobLauncher::CUT)},
+    };
+    for (const auto& [list, values] : lists) {
+        list->setEnabled(false);
+        fill_value_list(list, values);
+    }
+    folder_field->setText(qs(folder));
+    name_field->setText(qs(chosen_name));
+    cut_settings.direct_method = true;
+}
+
+void CFileInfomation::set_method(bool direct) {
+    for (QComboBox* list : {format_list, video_rate_list, audio_rate_list, size_list,
+                            sample_rate_list, frame_rate_list}) {
+        list->setEnabled(!direct);
+    }
+}
+
+void CFileInfomation::start_cut() {
+    OutputChoices choices;
+    choices.direct_method = direct_radio->isChecked();
+    choices.preset_index = format_list->currentIndex();
+    choices.video_rate_text = video_rate_list->currentText().toStdString();
+    choices.size_text = size_list->currentText().toStdString();
+    choices.frame_rate_text = frame_rate_list->currentText().toStdString();
+    choices.audio_rate_text = audio_rate_list->currentText().toStdString();
+    choices.sample_rate_text = sample_rate_list->currentText().toStdString();
+    choices.channel_count = CUT_CHANNEL_COUNT;
+    // A size that does not read keeps the previous one, without a word.
+    store_output_choices(choices, cut_settings);
+
+    chosen_folder = folder_field->text().toStdString();
+    if (!path_exists(chosen_folder)) {
+        platform().message_box(folder_missing_text);
+        return;
+    }
+    if (!test_folder_writable(chosen_folder)) {
+        platform().message_box(FOLDER_NOT_WRITABLE_MESSAGE);
+        return;
+    }
+    chosen_name = clean_output_name(name_field->text().toStdString());
+    chosen_extension = extension_from_label(format_list->currentText().toStdString());
+    accept();
+}
+
+bool CFileInfomation::eventFilter(QObject* watched, QEvent* event) {
+    // Enter does nothing here: only the start button accepts, after its checks.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,59 @@
+// The cut settings dialog: method, output profile, output folder and name of a cut.
+// OK only through the start button once the folder checks pass; anything else cancels.
+#pragma once
+
+#include <QDialog>
+#include <map>
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace Ui {
+class CutSettingsDialog;
+}
+
+class CFileInfomation : public QDialog {
+    Q_OBJECT
+public:
+    explicit CFileInfomation(QWidget* parent = nullptr);
+    ~CFileInfomation() override;
+
+    // Runs init (texts, lists, folder) and then the dialog modally.
+    int exec() override;
+
+    // The bound control with this id (nullptr when the layout has none).
+    QWidget* control(int id) const;
+
+    // Set by the launcher before exec (the source's base name); read back on OK.
+    std::string chosen_name;
+    std::string chosen_folder;
+    std::string chosen_extension;
+
+    // The start button's steps in order; closes with OK when every check passes.
+    void start_cut();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void init();
+    void set_method(bool direct);
+
+    std::unique_ptr<Ui::CutSettingsDialog> ui;
+    std::map<int, QWidget*> controls;
+    std::string folder_missing_text;
+    QRadioButton* direct_radio = nullptr;
+    QRadioButton* indirect_radio = nullptr;
+    QComboBox* format_list = nullptr;
+    QComboBox* video_rate_list = nullptr;
+    QComboBox* size_list = nullptr;
+    QComboBox* frame_rate_list = nullptr;
+    QComboBox* audio_rate_list = nullptr;
+    QComboBox* sample_rate_list = nullptr;
+    QLineEdit* folder_field = nullptr;
+    QLineEdit* name_field = nullptr;
+};

@@ -1,0 +1,60 @@
+#include "jobs/dialog_support.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVariant>
+#include <QWidget>
+#include <filesystem>
+#include <system_error>
+
+#include "app/app_paths.h"
+#include "app/localisation.h"
+#include "app/platform_services.h"
+
+std::map<int, QWidget*> bind_controls_by_id(QWidget* dialog) {
+    std::map<int, QWidget*> controls;
+    for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+        const QVariant id = widget->property("controlId");
+        if (id.isValid()) {
+            controls[id.toInt()] = widget;
+        }
+    }
+    return controls;
+}
+
+void fill_value_list(QComboBox* list, const ValueList& values) {
+    list->clear();
+    int position = 0;
+    for (const std::string& entry : values.entries) {
+        list->insertItem(position++, qs(entry));
+    }
+    list->setCurrentIndex(values.default_index);
+}
+
+bool path_exists(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::u8path(path), ec);
+}
+
+void choose_output_folder(QLineEdit* folder_field) {
+    for (;;) {
+        const std::string picked = platform().pick_folder(FOLDER_PICKER_TITLE);
+        if (picked.empty()) {
+            return;  // cancelled
+        }
+        if (!path_exists(picked)) {
+            platform().message_box(INVALID_FOLDER_MESSAGE);
+            continue;
+        }
+        folder_field->setText(qs(picked));
+        write_setting("PATH", "name", picked);
+        return;
+    }
+}
+
+std::string dialog_text(const char* section, const char* key) {
+    return read_text(language_path(), section, key);
+}

@@ -1,0 +1,350 @@
+// The two settings dialogs on their own: how they open, the method buttons, the start
+// buttons' checks and what they store, the folder picker, the writable-folder check.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/app_paths.h"
+#include "app/profile_file.h"
+#include "job_test_support.h"
+#include "jobs/cut_settings_dlg.h"
+#include "jobs/dialog_support.h"
+#include "jobs/folder_test.h"
+#include "jobs/merge_settings_dlg.h"
+#include "jobs/output_profiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+QStringList entries(QComboBox* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+    return texts;
+}
+
+QStringList q_list(const ValueList& values) {
+    QStringList texts;
+    for (const std::string& e : values.entries) texts << q(e);
+    return texts;
+}
+
+template <class D>
+QComboBox* combo(D* dialog, int id) {
+    return qobject_cast<QComboBox*>(dialog->control(id));
+}
+
+template <class D>
+QLineEdit* edit(D* dialog, int id) {
+    return qobject_cast<QLineEdit*>(dialog->control(id));
+}
+
+template <class D>
+void click(D* dialog, int id) {
+    qobject_cast<QAbstractButton*>(dialog->control(id))->click();
+}
+
+constexpr int CUT_LISTS[] = {1105, 1190, 1191, 1065, 1192, 1197};
+constexpr int MERGE_LISTS[] = {1105, 1063, 1065, 1066, 1067, 1070, 1068, 1064, 1069};
+
+}  // namespace
+
+class SettingsDialogTests : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JobTestEnv> env;
+
+    // Runs dialog modally with test driving it; returns the dialog's result.
+    template <class D>
+    int run(D& dialog, std::function<void(D*)> test) {
+        when_shown<D>(test);
+        return dialog.exec();
+    }
+
+private slots:
+    void init() { env = std::make_unique<JobTestEnv>(); }
+    void cleanup() { env.reset(); }
+
+    void cut_dialog_opens_with_texts_direct_method_greyed_defaults_and_last_folder() {
+        const std::string folder = env->new_folder("last folder ünï");
+        write_setting("PATH", "name", folder);
+        cut_settings = OutputSettings{};
+        CFileInfomation dialog;
+        dialog.chosen_name = "holiday";
+        const int result = run<CFileInfomation>(dialog, [&](CFileInfomation* d) {
+            QCOMPARE(d->windowTitle(), q(key_text("APPLICATION", "name")));
+            const std::pair<int, const char*> texts[] = {
+                {1259, "yzfa"}, {1189, "zjjq"}, {1007, "jjjq"}, {1260, "spgs"},  {1261, "spzl"},
+                {1262, "spdx"}, {1263, "zl"},   {1264, "ypzl"}, {1265, "ypcyl"}, {1193, "zyzjjq"},
+                {1266, "scml"}, {1076, "ll"},   {1267, "wjm"},  {1194, "ksjq1"}};
+            for (const auto& [id, key] : texts)
+                QCOMPARE(d->control(id)->property("text").toString(), q(key_text("JIEMIAN", key)));
+            QVERIFY(qobject_cast<QRadioButton*>(d->control(1189))->isChecked());
+            for (int id : CUT_LISTS)
+                QVERIFY2(!d->control(id)->isEnabled(), qPrintable(QString::number(id)));
+            QCOMPARE(entries(combo(d, 1105)), q_list(format_list()));
+            QCOMPARE(entries(combo(d, 1065)),
+                     q_list(frame_rate_list(JobLauncher::CUT, key_text("JIEMIAN", "ywjyy"))));
+            QCOMPARE(combo(d, 1190)->currentText(), QString("3000 kbps"));
+            QCOMPARE(combo(d, 1191)->currentText(), QString("320*240"));
+            QCOMPARE(combo(d, 1065)->currentIndex(), 0);
+            QCOMPARE(combo(d, 1192)->currentText(), QString("128 kbps"));
+            QCOMPARE(combo(d, 1197)->currentText(), QString("44100 Hz"));
+            QCOMPARE(edit(d, 1003)->text(), q(folder));
+            QVERIFY(edit(d, 1003)->isReadOnly());
+            QCOMPARE(edit(d, 1075)->text(), QString("holiday"));
+            QVERIFY(cut_settings.direct_method);
+            // The method buttons grey and ungrey the lists; selections survive.
+            combo(d, 1191)->setCurrentIndex(0);
+            click(d, 1007);
+            for (int id : CUT_LISTS) QVERIFY(d->control(id)->isEnabled());
+            combo(d, 1191)->setCurrentIndex(6);
+            click(d, 1189);
+            for (int id : CUT_LISTS) QVERIFY(!d->control(id)->isEnabled());
+            QCOMPARE(combo(d, 1191)->currentText(), QString("1280*720"));
+            // Enter does nothing; Escape cancels.
+            QTest::keyClick(edit(d, 1075), Qt::Key_Return);
+            QVERIFY(d->isVisible());
+            QTest::keyClick(edit(d, 1075), Qt::Key_Escape);
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+    }
+
+    // Each row: what the folder field holds, the message expected, whether OK follows.
+    void cut_start_button_checks_folder_and_stores_choices_data() {
+        QTest::addColumn<QString>("folder_kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty field") << "empty" << q(key_text("TISHI", "mlbcz")) << false;
+        QTest::newRow("missing folder") << "missing" << q(key_text("TISHI", "mlbcz")) << false;
+        QTest::newRow("path names a file")
+            << "file" << QString(FOLDER_NOT_WRITABLE_MESSAGE) << false;
+        QTest::newRow("writable folder") << "folder" << QString() << true;
+    }
+    void cut_start_button_checks_folder_and_stores_choices() {
+        QFETCH(QString, folder_kind);
+        QFETCH(QString, message);
+        QFETCH(bool, accepted);
+        const std::string folder = env->new_folder("out");
+        std::string field;
+        if (folder_kind == "missing") field = folder + "/nowhere";
+        if (folder_kind == "file") {
+            field = folder + "/a file.txt";
+            std::ofstream(field) << "x";
+        }
+        if (folder_kind == "folder") field = folder;
+        cut_settings = OutputSettings{};
+        CFileInfomation dialog;
+        dialog.chosen_name = "x";
+        const int result = run<CFileInfomation>(dialog, [&](CFileInfomation* d) {
+            edit(d, 1003)->setText(q(field));
+            click(d, 1007);
+            combo(d, 1105)->setCurrentIndex(3);
+            combo(d, 1190)->setCurrentText("20000 kbps");
+            combo(d, 1191)->setCurrentText("720*576");
+            combo(d, 1065)->setCurrentText("29.97 fps");
+            combo(d, 1192)->setCurrentText("32 kbps");
+            combo(d, 1197)->setCurrentText("22050 Hz");
+            edit(d, 1075)->setText("a/b\\c:d*e?f<g>h|i@j\"k");
+            click(d, 1194);
+            if (d->isVisible()) d->reject();
+        });
+        QCOMPARE(result, int(accepted ? QDialog::Accepted : QDialog::Rejected));
+        // Steps before the folder check have stored the profile either way.
+        QVERIFY(!cut_settings.direct_method);
+        QCOMPARE(cut_settings.video_codec_name, std::string("FLV"));
+        QCOMPARE(cut_settings.audio_codec_name, std::string("MP3"));
+        QCOMPARE(cut_settings.video_rate_bps, 20000000);
+        QCOMPARE(cut_settings.frame_width, 720);
+        QCOMPARE(cut_settings.frame_height, 576);
+        QCOMPARE(cut_settings.frame_rate_text, std::string("29.97 fps"));
+        QCOMPARE(cut_settings.audio_rate_bps, 32000);
+        QCOMPARE(cut_settings.sample_rate_hz, 22050);
+        QCOMPARE(cut_settings.channel_count, 2);
+        const auto& boxes = env->desktop().message_boxes;
+        if (message.isEmpty()) {
+            QVERIFY(boxes.empty());
+            QCOMPARE(dialog.chosen_folder, folder);
+            QCOMPARE(dialog.chosen_name, std::string("abcdefghij\"k"));
+            QCOMPARE(dialog.chosen_extension, std::string(".flv"));
+        } else {
+            QCOMPARE(boxes.size(), size_t(1));
+            QCOMPARE(q(boxes[0]), message);
+        }
+        // The check leaves nothing behind in the folder.
+        QVERIFY(fs::is_empty(folder) || folder_kind == "file");
+    }
+
+    void direct_cut_start_stores_the_greyed_selections_and_empty_name_is_accepted() {
+        const std::string folder = env->new_folder("out");
+        cut_settings = OutputSettings{};
+        CFileInfomation dialog;
+        dialog.chosen_name = "clip";
+        const int result = run<CFileInfomation>(dialog, [&](CFileInfomation* d) {
+            edit(d, 1003)->setText(q(folder));
+            edit(d, 1075)->clear();
+            click(d, 1194);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(cut_settings.direct_method);
+        QCOMPARE(cut_settings.video_codec_name, std::string("MPEG4"));
+        QCOMPARE(cut_settings.video_rate_bps, 3000000);
+        QCOMPARE(cut_settings.frame_rate_text, key_text("JIEMIAN", "ywjyy"));
+        QCOMPARE(dialog.chosen_name, std::string());
+        QCOMPARE(dialog.chosen_extension, std::string(".mp4"));
+    }
+
+    void an_existing_file_with_the_old_fixed_test_name_survives_the_check() {
+        const std::string folder = env->new_folder("out");
+        const std::string precious = folder + "/jlewhqlhqwenqfwk.mp4";
+        std::ofstream(precious) << "the user's own video";
+        QVERIFY(test_folder_writable(folder));
+        QCOMPARE(read_all(precious), std::string("the user's own video"));
+        QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        QVERIFY(!test_folder_writable(folder + "/nowhere"));
+        QVERIFY(!test_folder_writable(precious));
+        QVERIFY(!test_folder_writable(""));
+    }
+
+    void browse_retries_an_invalid_folder_and_stores_the_valid_one() {
+        const std::string good = env->new_folder("chosen");
+        auto& desktop = env->desktop();
+        desktop.folder_answers = {good + "/gone", good};
+        CFileInfomation dialog;
+        run<CFileInfomation>(dialog, [&](CFileInfomation* d) {
+            click(d, 1076);
+            QCOMPARE(edit(d, 1003)->text(), q(good));
+            // A cancelled pick changes nothing.
+            click(d, 1076);
+            QCOMPARE(edit(d, 1003)->text(), q(good));
+            d->reject();
+        });
+        QCOMPARE(desktop.folder_picker_titles,
+                 std::vector<std::string>(3, "Please select output folder:"));
+        QCOMPARE(desktop.message_boxes,
+                 std::vector<std::string>{"The output folder name is invalid!"});
+        QCOMPARE(profile_read(env->setting_path(), "PATH", "name"), good);
+        // The merge dialog opens with the folder picked in the cut dialog.
+        CSettings merge;
+        run<CSettings>(merge, [&](CSettings* d) {
+            QCOMPARE(edit(d, 1003)->text(), q(good));
+            d->reject();
+        });
+    }
+
+    void merge_dialog_opens_with_its_own_defaults() {
+        CSettings dialog;
+        const int result = run<CSettings>(dialog, [&](CSettings* d) {
+            QCOMPARE(d->windowTitle(), q(key_text("APPLICATION", "name")));
+            QCOMPARE(d->control(1)->property("text").toString(), q(key_text("JIEMIAN", "kshb")));
+            QCOMPARE(d->control(1)->toolTip(), q(key_text("JIEMIAN", "kshb")));
+            QCOMPARE(d->control(1256)->property("text").toString(), q(key_text("JIEMIAN", "zjhb")));
+            QVERIFY(qobject_cast<QRadioButton*>(d->control(1256))->isChecked());
+            for (int id : MERGE_LISTS) QVERIFY(!d->control(id)->isEnabled());
+            for (int id : {1064, 1069, 1068}) QVERIFY(!d->control(id)->isVisible());
+            QCOMPARE(combo(d, 1065)->currentText(), QString("29.97 fps"));
+            QCOMPARE(combo(d, 1066)->currentText(), QString("3000 kbps"));
+            QCOMPARE(combo(d, 1070)->currentText(), QString("192 kbps"));
+            QCOMPARE(combo(d, 1067)->currentText(), QString("44100 Hz"));
+            QCOMPARE(combo(d, 1063)->currentText(), QString("320*240"));
+            QCOMPARE(combo(d, 1068)->currentText(), QString("2 Channel Stereo"));
+            QCOMPARE(entries(combo(d, 1064)), QStringList{"MPEG4"});
+            QCOMPARE(entries(combo(d, 1069)), QStringList{"AAC"});
+            QCOMPARE(edit(d, 1075)->text(), q(key_text("JIEMIAN", "hbhwj")));
+            click(d, 1007);
+            for (int id : MERGE_LISTS) QVERIFY(d->control(id)->isEnabled());
+            click(d, 1256);
+            for (int id : MERGE_LISTS) QVERIFY(!d->control(id)->isEnabled());
+            // Enter in the name field does not press the default start button.
+            edit(d, 1075)->setFocus();
+            QTest::keyClick(edit(d, 1075), Qt::Key_Return);
+            QVERIFY(d->isVisible());
+            QVERIFY(env->desktop().message_boxes.empty());
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+    }
+
+    void merge_start_refuses_an_empty_name_before_the_folder_and_stores_nothing() {
+        merge_settings = default_merge_settings();
+        CSettings dialog;
+        run<CSettings>(dialog, [&](CSettings* d) {
+            click(d, 1007);
+            combo(d, 1105)->setCurrentIndex(6);
+            edit(d, 1075)->clear();
+            click(d, 1);
+            QVERIFY(d->isVisible());
+            d->reject();
+        });
+        QCOMPARE(env->desktop().message_boxes,
+                 std::vector<std::string>{key_text("TISHI", "xsrwjm")});
+        QCOMPARE(merge_settings.video_codec_name, std::string("MPEG4"));
+        QVERIFY(!merge_settings.direct_method);
+    }
+
+    void merge_start_stores_the_preset_codecs_not_the_hidden_lists() {
+        const std::string folder = env->new_folder("out");
+        merge_settings = default_merge_settings();
+        CSettings dialog;
+        const int result = run<CSettings>(dialog, [&](CSettings* d) {
+            edit(d, 1003)->setText(q(folder));
+            click(d, 1007);
+            combo(d, 1105)->setCurrentIndex(6);
+            combo(d, 1063)->setCurrentText("1280*720");
+            combo(d, 1065)->setCurrentText("20.0 fps");
+            combo(d, 1068)->setCurrentIndex(0);
+            combo(d, 1070)->setCurrentText("64 kbps");
+            combo(d, 1067)->setCurrentText("48000 Hz");
+            edit(d, 1075)->setText("joined:*");
+            click(d, 1);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(combo(&dialog, 1064)->currentText(), QString("MPEG4"));
+        QCOMPARE(merge_settings.video_codec_name, std::string("H.264"));
+        QCOMPARE(merge_settings.audio_codec_name, std::string("VORBIS"));
+        QCOMPARE(merge_settings.frame_width, 1280);
+        QCOMPARE(merge_settings.frame_rate_text, std::string("20.0 fps"));
+        QCOMPARE(merge_settings.channel_count, 1);
+        QCOMPARE(merge_settings.audio_rate_bps, 64000);
+        QCOMPARE(merge_settings.sample_rate_hz, 48000);
+        QCOMPARE(dialog.chosen_extension, std::string(".mkv"));
+        QCOMPARE(dialog.chosen_name, std::string("joined"));
+        QVERIFY(env->desktop().message_boxes.empty());
+    }
+
+    void a_press_on_the_merge_dialogs_surface_moves_it() {
+        CSettings dialog;
+        run<CSettings>(dialog, [&](CSettings* d) {
+            const QPoint before = d->pos();
+            const QPoint grab(5, d->height() - 5);
+            QTest::mousePress(d, Qt::LeftButton, {}, grab);
+            QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(40, 30)),
+                             QPointF(d->mapToGlobal(grab + QPoint(40, 30))), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(d, &move);
+            QTest::mouseRelease(d, Qt::LeftButton, {}, grab + QPoint(40, 30));
+            QCOMPARE(d->pos(), before + QPoint(40, 30));
+            d->reject();
+        });
+    }
+};
+
+QTEST_MAIN(SettingsDialogTests)
+#include "settings_dialog_tests.moc"
