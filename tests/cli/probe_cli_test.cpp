@@ -103,7 +103,9 @@ TEST(ProbeCli, BadFilesGiveNamedNegativeResultsAndExitTwo) {
         EXPECT_EQ(bad["result_name"], c.name);
         EXPECT_EQ(bad["has_duration"].get<bool>(), c.has_duration);
         EXPECT_EQ(bad["path"], fixture(c.file));
-        if (std::string(c.name) != "PROBE_OK") EXPECT_LT(bad["result"].get<int>(), 0);
+        if (std::string(c.name) != "PROBE_OK") {
+            EXPECT_LT(bad["result"].get<int>(), 0);
+        }
     }
 }
 

@@ -136,7 +136,7 @@ TEST(ConversionWorker, StopDuringFirstFileOfMergeStillFinishesTheOutput) {
 TEST(ConversionWorker, MergeGoesOnPastAFileThatCannotBeOpened) {
     const std::string a = fixture("h264_aac.mp4");
     const std::string c = fixture("copy_h264_aac_next.mp4");
-    for (const std::string bad : {fixture("text.txt"), temp_dir() + "/missing.mp4"}) {
+    for (const std::string& bad : {fixture("text.txt"), temp_dir() + "/missing.mp4"}) {
         const std::string out = temp_dir() + "/merged.mp4";
         auto job = make_job({{a, bad, c}, out, true, 0, 0, 30});
         run_to_end(job.get());

@@ -22,7 +22,7 @@ WindowUnderTest::WindowUnderTest() {
     set_platform(desktop.get());
     window = std::make_unique<CVelmoraDlg>();
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("the main window was never exposed");
 }
 
 WindowUnderTest::~WindowUnderTest() {
