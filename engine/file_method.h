@@ -8,7 +8,7 @@
 #include "engine/job_output.h"
 #include "engine/media_job.h"
 
-// The part of the source a file contributes, on the source's own time line (container
+// The stretch of the source a file contributes, on the source's own time line (container
 // start time included). A merge takes whole files.
 struct CutWindow {
     bool is_cut = false;

@@ -25,7 +25,7 @@ constexpr int CHECKED_ROWS_CAPACITY = 9999;
 inline constexpr const char* TOO_MANY_FILES_MESSAGE =
     "A merge takes at most 999 files. Please uncheck some files and merge again.";
 
-// The parts of the main window a job reads and writes. The window owns all of them.
+// The main-window pieces a job reads and writes. The window owns all of them.
 struct JobWindowParts {
     QWidget* window = nullptr;
     QTabBar* mode_tab = nullptr;

@@ -2,23 +2,23 @@
 
 namespace worker_test {
 
-std::unique_ptr<MediaJob> make_job(const JobSpec& spec) {
+std::unique_ptr<MediaJob> make_job(const JobSpec& request) {
     auto job = std::make_unique<MediaJob>();
     init_media_job(job.get());
-    const int n = static_cast<int>(spec.inputs.size());
+    const int n = static_cast<int>(request.inputs.size());
     job->file_count = n;
-    job->listed_file_count = spec.merge ? n : 0;
+    job->listed_file_count = request.merge ? n : 0;
     job->input_paths = make_path_slots(n);
     job->output_paths = make_path_slots(n);
     for (int i = 0; i < n; ++i) {
-        job->input_paths[i] = spec.inputs[i];
-        job->output_paths[i] = spec.output;
+        job->input_paths[i] = request.inputs[i];
+        job->output_paths[i] = request.output;
     }
-    job->range_start_s[0] = spec.start_s;
-    job->range_end_s[0] = spec.start_s + spec.length_s;
-    job->range_length_s[0] = spec.length_s;
-    job->merge_total_s = spec.merge_total_s;
-    job->merge_mode = spec.merge ? 1 : 0;
+    job->range_start_s[0] = request.start_s;
+    job->range_end_s[0] = request.start_s + request.length_s;
+    job->range_length_s[0] = request.length_s;
+    job->merge_total_s = request.merge_total_s;
+    job->merge_mode = request.merge ? 1 : 0;
     job->reencode = 0;
     job->current_file = -1;
     job->stop_requested = 0;

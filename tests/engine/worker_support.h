@@ -20,7 +20,7 @@ struct JobSpec {
 };
 
 // A record filled as the launchers fill it (every output slot holds the same path).
-std::unique_ptr<MediaJob> make_job(const JobSpec& spec);
+std::unique_ptr<MediaJob> make_job(const JobSpec& request);
 
 // Starts the worker and waits for it.
 void run_to_end(MediaJob* job);
