@@ -1,7 +1,6 @@
 #include "jobs/cut_settings_dlg.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,8 +9,6 @@
 #include "app/app_paths.h"
 #include "app/platform_services.h"
 #include "jobs/dialog_support.h"
-#include "jobs/folder_test.h"
-#include "jobs/output_naming.h"
 #include "jobs/output_profiles.h"
 #include "ui_cut_settings.h"
 
@@ -66,10 +63,7 @@ CFileInfomation::CFileInfomation(QWidget* parent) : QDialog(parent), ui(new Ui::
             [this] { choose_output_folder(folder_field); });
     connect(static_cast<QPushButton*>(control(IDC_START_CUT)), &QPushButton::clicked, this,
             [this] { start_cut(); });
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>()) {
-        child->installEventFilter(this);
-    }
+    filter_keys_of_children(this);
 }
 
 CFileInfomation::~CFileInfomation() = default;
@@ -132,27 +126,16 @@ void CFileInfomation::start_cut() {
     // A size that does not read keeps the previous one, without a word.
     store_output_choices(choices, cut_settings);
 
-    chosen_folder = folder_field->text().toStdString();
-    if (!path_exists(chosen_folder)) {
-        platform().message_box(folder_missing_text);
-        return;
+    if (take_output_target(folder_field, name_field, format_list, folder_missing_text,
+                           chosen_folder, chosen_name, chosen_extension)) {
+        accept();
     }
-    if (!test_folder_writable(chosen_folder)) {
-        platform().message_box(FOLDER_NOT_WRITABLE_MESSAGE);
-        return;
-    }
-    chosen_name = clean_output_name(name_field->text().toStdString());
-    chosen_extension = extension_from_label(format_list->currentText().toStdString());
-    accept();
 }
 
 bool CFileInfomation::eventFilter(QObject* watched, QEvent* event) {
     // Enter does nothing here: only the start button accepts, after its checks.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            return true;
-        }
+    if (is_enter_press(event)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,6 +1,8 @@
 #include "jobs/dialog_support.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVariant>
 #include <QWidget>
@@ -10,6 +12,8 @@
 #include "app/app_paths.h"
 #include "app/localisation.h"
 #include "app/platform_services.h"
+#include "jobs/folder_test.h"
+#include "jobs/output_naming.h"
 
 std::map<int, QWidget*> bind_controls_by_id(QWidget* dialog) {
     std::map<int, QWidget*> controls;
@@ -57,4 +61,35 @@ void choose_output_folder(QLineEdit* folder_field) {
 
 std::string dialog_text(const char* section, const char* key) {
     return read_text(language_path(), section, key);
+}
+
+bool take_output_target(const QLineEdit* folder_field, const QLineEdit* name_field,
+                        const QComboBox* format_list, const std::string& folder_missing_text,
+                        std::string& chosen_folder, std::string& chosen_name,
+                        std::string& chosen_extension) {
+    chosen_folder = folder_field->text().toStdString();
+    if (!path_exists(chosen_folder)) {
+        platform().message_box(folder_missing_text);
+        return false;
+    }
+    if (!test_folder_writable(chosen_folder)) {
+        platform().message_box(FOLDER_NOT_WRITABLE_MESSAGE);
+        return false;
+    }
+    chosen_name = clean_output_name(name_field->text().toStdString());
+    chosen_extension = extension_from_label(format_list->currentText().toStdString());
+    return true;
+}
+
+void filter_keys_of_children(QDialog* dialog) {
+    dialog->installEventFilter(dialog);
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        child->installEventFilter(dialog);
+    }
+}
+
+bool is_enter_press(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }

@@ -1,7 +1,6 @@
 #include "jobs/merge_settings_dlg.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -12,8 +11,6 @@
 #include "app/app_paths.h"
 #include "app/platform_services.h"
 #include "jobs/dialog_support.h"
-#include "jobs/folder_test.h"
-#include "jobs/output_naming.h"
 #include "jobs/output_profiles.h"
 #include "ui_merge_settings.h"
 
@@ -88,10 +85,7 @@ CSettings::CSettings(QWidget* parent) : QDialog(parent), ui(new Ui::MergeSetting
     connect(static_cast<QPushButton*>(control(IDC_BROWSE)), &QPushButton::clicked, this,
             [this] { choose_output_folder(folder_field); });
     connect(start_button, &QPushButton::clicked, this, [this] { start_merge(); });
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>()) {
-        child->installEventFilter(this);
-    }
+    filter_keys_of_children(this);
 }
 
 CSettings::~CSettings() = default;
@@ -176,27 +170,16 @@ void CSettings::start_merge() {
     merge_settings.audio_rate_bps = parse_rate_text(text_of(audio_rate_list));
     merge_settings.audio_codec_name = audio_codec_text;
 
-    chosen_folder = folder_field->text().toStdString();
-    if (!path_exists(chosen_folder)) {
-        platform().message_box(folder_missing_text);
-        return;
+    if (take_output_target(folder_field, name_field, format_list, folder_missing_text,
+                           chosen_folder, chosen_name, chosen_extension)) {
+        accept();
     }
-    if (!test_folder_writable(chosen_folder)) {
-        platform().message_box(FOLDER_NOT_WRITABLE_MESSAGE);
-        return;
-    }
-    chosen_name = clean_output_name(name_field->text().toStdString());
-    chosen_extension = extension_from_label(format_list->currentText().toStdString());
-    accept();
 }
 
 bool CSettings::eventFilter(QObject* watched, QEvent* event) {
     // Enter never reaches the default button; Escape keeps cancelling.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            return true;
-        }
+    if (is_enter_press(event)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
