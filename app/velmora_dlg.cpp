@@ -353,11 +353,7 @@ bool CVelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CVelmoraDlg::start_window_drag(const QPoint& point) {
-    if (windowHandle() && windowHandle()->startSystemMove()) {
-        return;
-    }
-    dragging_window = true;
-    drag_grab = point;
+    window_drag.start(point);
 }
 
 void CVelmoraDlg::mousePressEvent(QMouseEvent* event) {
@@ -369,20 +365,11 @@ void CVelmoraDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 void CVelmoraDlg::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_window) {
-        move(event->globalPosition().toPoint() - drag_grab -
-             (geometry().topLeft() - frameGeometry().topLeft()));
-        return;
-    }
-    QDialog::mouseMoveEvent(event);
+    if (!window_drag.mouse_move(event)) QDialog::mouseMoveEvent(event);
 }
 
 void CVelmoraDlg::mouseReleaseEvent(QMouseEvent* event) {
-    if (dragging_window && event->button() == Qt::LeftButton) {
-        dragging_window = false;
-        return;
-    }
-    QDialog::mouseReleaseEvent(event);
+    if (!window_drag.mouse_release(event)) QDialog::mouseReleaseEvent(event);
 }
 
 void CVelmoraDlg::closeEvent(QCloseEvent* event) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "controls/window_drag.h"
 #include "engine/media_job.h"
 #include "jobs/job_launcher.h"
 
@@ -134,6 +135,5 @@ private:
     bool close_after_adding = false;
 
     // Window drag by hand where the desktop cannot move the window itself.
-    bool dragging_window = false;
-    QPoint drag_grab;
+    CWindowDrag window_drag{this};
 };

@@ -185,11 +185,7 @@ bool CSettings::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CSettings::start_window_drag(const QPoint& point) {
-    if (windowHandle() && windowHandle()->startSystemMove()) {
-        return;
-    }
-    dragging_window = true;
-    drag_grab = point;
+    window_drag.start(point);
 }
 
 void CSettings::mousePressEvent(QMouseEvent* event) {
@@ -201,18 +197,9 @@ void CSettings::mousePressEvent(QMouseEvent* event) {
 }
 
 void CSettings::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_window) {
-        move(event->globalPosition().toPoint() - drag_grab -
-             (geometry().topLeft() - frameGeometry().topLeft()));
-        return;
-    }
-    QDialog::mouseMoveEvent(event);
+    if (!window_drag.mouse_move(event)) QDialog::mouseMoveEvent(event);
 }
 
 void CSettings::mouseReleaseEvent(QMouseEvent* event) {
-    if (dragging_window && event->button() == Qt::LeftButton) {
-        dragging_window = false;
-        return;
-    }
-    QDialog::mouseReleaseEvent(event);
+    if (!window_drag.mouse_release(event)) QDialog::mouseReleaseEvent(event);
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "controls/window_drag.h"
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -69,6 +71,5 @@ private:
     QLineEdit* name_field = nullptr;
     QPushButton* start_button = nullptr;
 
-    bool dragging_window = false;
-    QPoint drag_grab;
+    CWindowDrag window_drag{this};
 };
