@@ -168,6 +168,9 @@ void CVelmoraDlg::init() {
     file_list->init_check_header();
     // Paths are long; their file names at the end are what tells rows apart.
     file_list->setTextElideMode(Qt::ElideLeft);
+    // The status column takes the room the list has left, so "Ready", "Done" and
+    // "Failed" read whole in every language; it never gets narrower than its width.
+    file_list->horizontalHeader()->setStretchLastSection(true);
 
     load_main_texts();
 

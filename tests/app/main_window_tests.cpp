@@ -170,7 +170,11 @@ private slots:
         QCOMPARE(list()->columnCount(), 6);
         for (int c = 0; c < 6; ++c) {
             QCOMPARE(list()->horizontalHeaderItem(c)->text(), tr_key("JIEMIAN", headings[c]));
-            QCOMPARE(list()->columnWidth(c), widths[c]);
+            if (c < 5) {
+                QCOMPARE(list()->columnWidth(c), widths[c]);
+            } else {
+                QVERIFY(list()->columnWidth(c) >= widths[c]);  // the status fills the rest
+            }
         }
         QCOMPARE(language_file, std::string("korean.ini"));
         QCOMPARE(main_texts.get("TISHI", "wj"), std::string("TISHI.wj"));
