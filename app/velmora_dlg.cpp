@@ -88,42 +88,29 @@ CVelmoraDlg::~CVelmoraDlg() {
     }
 }
 
-QWidget* CVelmoraDlg::control(int id) const {
-    const auto it = controls.find(id);
-    return it == controls.end() ? nullptr : it->second;
-}
-
 void CVelmoraDlg::bind_controls() {
-    for (QWidget* widget : findChildren<QWidget*>()) {
-        const QVariant id = widget->property("controlId");
-        if (id.isValid()) {
-            controls[id.toInt()] = widget;
-        }
-    }
-    auto bind = [this](auto*& member, int id) {
-        member = qobject_cast<std::remove_reference_t<decltype(member)>>(control(id));
-    };
-    bind(tab_mode, IDC_MODE_TAB);
-    bind(preview_area, IDC_PREVIEW);
-    bind(file_list, IDC_FILE_LIST);
-    bind(position_slider, IDC_SLIDER);
-    bind(slider_frame, IDC_SLIDER_FRAME);
-    bind(time_label, IDC_TIME_LABEL);
-    bind(start_label, IDC_START_LABEL);
-    bind(end_label, IDC_END_LABEL);
-    bind(length_label, IDC_LENGTH_LABEL);
-    bind(length_text, IDC_LENGTH_TEXT);
-    bind(start_time_edit, IDC_START_TIME);
-    bind(end_time_edit, IDC_END_TIME);
-    bind(convert_button, IDC_CONVERT);
-    bind(add_button, IDC_ADD);
-    bind(open_file_button, IDC_OPEN_FILE);
-    bind(add_file_button, IDC_ADD_FILE);
-    bind(delete_button, IDC_DELETE);
-    bind(merge_button, IDC_MERGE);
-    bind(play_button, IDC_PLAY);
-    bind(start_point_button, IDC_START_POINT);
-    bind(end_point_button, IDC_END_POINT);
+    controls.collect(this);
+    controls.bind(tab_mode, IDC_MODE_TAB);
+    controls.bind(preview_area, IDC_PREVIEW);
+    controls.bind(file_list, IDC_FILE_LIST);
+    controls.bind(position_slider, IDC_SLIDER);
+    controls.bind(slider_frame, IDC_SLIDER_FRAME);
+    controls.bind(time_label, IDC_TIME_LABEL);
+    controls.bind(start_label, IDC_START_LABEL);
+    controls.bind(end_label, IDC_END_LABEL);
+    controls.bind(length_label, IDC_LENGTH_LABEL);
+    controls.bind(length_text, IDC_LENGTH_TEXT);
+    controls.bind(start_time_edit, IDC_START_TIME);
+    controls.bind(end_time_edit, IDC_END_TIME);
+    controls.bind(convert_button, IDC_CONVERT);
+    controls.bind(add_button, IDC_ADD);
+    controls.bind(open_file_button, IDC_OPEN_FILE);
+    controls.bind(add_file_button, IDC_ADD_FILE);
+    controls.bind(delete_button, IDC_DELETE);
+    controls.bind(merge_button, IDC_MERGE);
+    controls.bind(play_button, IDC_PLAY);
+    controls.bind(start_point_button, IDC_START_POINT);
+    controls.bind(end_point_button, IDC_END_POINT);
     for (int id : START_HIDDEN) {
         control(id)->hide();
     }

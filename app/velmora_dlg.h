@@ -2,6 +2,8 @@
 // a range out of it, merge mode (tab 1) joins the checked files of a list.
 #pragma once
 
+#include "controls/control_map.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QPoint>
@@ -62,7 +64,7 @@ public:
     void start_window_drag(const QPoint& point);
 
     // The bound control with this id (nullptr when the layout has none).
-    QWidget* control(int id) const;
+    QWidget* control(int id) const { return controls.find(id); }
 
     // Full path of the file loaded in cut mode; empty when none.
     std::string cut_source_path;
@@ -103,7 +105,7 @@ private:
     bool cut_source_is_probed();
 
     std::unique_ptr<Ui::MainDialog> ui;
-    std::map<int, QWidget*> controls;
+    CControlMap controls;
     QIcon program_icon;
 
     QTabBar* tab_mode = nullptr;

@@ -41,20 +41,17 @@ constexpr ControlText CONTROL_TEXTS[] = {
 
 CFileInfomation::CFileInfomation(QWidget* parent) : QDialog(parent), ui(new Ui::CutSettingsDialog) {
     ui->setupUi(this);
-    controls = bind_controls_by_id(this);
-    auto bind = [this](auto*& member, int id) {
-        member = qobject_cast<std::remove_reference_t<decltype(member)>>(control(id));
-    };
-    bind(direct_radio, IDC_DIRECT_CUT);
-    bind(indirect_radio, IDC_INDIRECT_CUT);
-    bind(format_list, IDC_FORMAT);
-    bind(video_rate_list, IDC_VIDEO_RATE);
-    bind(size_list, IDC_SIZE);
-    bind(frame_rate_list, IDC_FRAME_RATE);
-    bind(audio_rate_list, IDC_AUDIO_RATE);
-    bind(sample_rate_list, IDC_SAMPLE_RATE);
-    bind(folder_field, IDC_OUTPUT_FOLDER);
-    bind(name_field, IDC_OUTPUT_NAME);
+    controls.collect(this);
+    controls.bind(direct_radio, IDC_DIRECT_CUT);
+    controls.bind(indirect_radio, IDC_INDIRECT_CUT);
+    controls.bind(format_list, IDC_FORMAT);
+    controls.bind(video_rate_list, IDC_VIDEO_RATE);
+    controls.bind(size_list, IDC_SIZE);
+    controls.bind(frame_rate_list, IDC_FRAME_RATE);
+    controls.bind(audio_rate_list, IDC_AUDIO_RATE);
+    controls.bind(sample_rate_list, IDC_SAMPLE_RATE);
+    controls.bind(folder_field, IDC_OUTPUT_FOLDER);
+    controls.bind(name_field, IDC_OUTPUT_NAME);
     setFixedSize(size());
 
     connect(direct_radio, &QRadioButton::clicked, this, [this] { set_method(true); });
@@ -67,11 +64,6 @@ CFileInfomation::CFileInfomation(QWidget* parent) : QDialog(parent), ui(new Ui::
 }
 
 CFileInfomation::~CFileInfomation() = default;
-
-QWidget* CFileInfomation::control(int id) const {
-    const auto it = controls.find(id);
-    return it == controls.end() ? nullptr : it->second;
-}
 
 int CFileInfomation::exec() {
     init();

@@ -2,6 +2,8 @@
 // OK only through the start button once the folder checks pass; anything else cancels.
 #pragma once
 
+#include "controls/control_map.h"
+
 #include <QDialog>
 #include <map>
 #include <memory>
@@ -26,7 +28,7 @@ public:
     int exec() override;
 
     // The bound control with this id (nullptr when the layout has none).
-    QWidget* control(int id) const;
+    QWidget* control(int id) const { return controls.find(id); }
 
     // Set by the launcher before exec (the source's base name); read back on OK.
     std::string chosen_name;
@@ -44,7 +46,7 @@ private:
     void set_method(bool direct);
 
     std::unique_ptr<Ui::CutSettingsDialog> ui;
-    std::map<int, QWidget*> controls;
+    CControlMap controls;
     std::string folder_missing_text;
     QRadioButton* direct_radio = nullptr;
     QRadioButton* indirect_radio = nullptr;

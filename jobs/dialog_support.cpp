@@ -15,17 +15,6 @@
 #include "jobs/folder_test.h"
 #include "jobs/output_naming.h"
 
-std::map<int, QWidget*> bind_controls_by_id(QWidget* dialog) {
-    std::map<int, QWidget*> controls;
-    for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-        const QVariant id = widget->property("controlId");
-        if (id.isValid()) {
-            controls[id.toInt()] = widget;
-        }
-    }
-    return controls;
-}
-
 void fill_value_list(QComboBox* list, const ValueList& values) {
     list->clear();
     int position = 0;

@@ -28,9 +28,6 @@ inline QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Every child of `dialog` that carries a controlId property, by id.
-std::map<int, QWidget*> bind_controls_by_id(QWidget* dialog);
-
 // Empties list, inserts the entries at their positions and selects the default one.
 void fill_value_list(QComboBox* list, const ValueList& values);
 

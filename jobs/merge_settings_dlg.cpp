@@ -59,24 +59,21 @@ std::string text_of(const QComboBox* list) {
 
 CSettings::CSettings(QWidget* parent) : QDialog(parent), ui(new Ui::MergeSettingsDialog) {
     ui->setupUi(this);
-    controls = bind_controls_by_id(this);
-    auto bind = [this](auto*& member, int id) {
-        member = qobject_cast<std::remove_reference_t<decltype(member)>>(control(id));
-    };
-    bind(direct_radio, IDC_DIRECT_MERGE);
-    bind(indirect_radio, IDC_INDIRECT_MERGE);
-    bind(format_list, IDC_FORMAT);
-    bind(video_rate_list, IDC_VIDEO_RATE);
-    bind(size_list, IDC_SIZE);
-    bind(frame_rate_list, IDC_FRAME_RATE);
-    bind(audio_rate_list, IDC_AUDIO_RATE);
-    bind(sample_rate_list, IDC_SAMPLE_RATE);
-    bind(channel_list, IDC_CHANNELS);
-    bind(video_codec_list, IDC_VIDEO_CODEC);
-    bind(audio_codec_list, IDC_AUDIO_CODEC);
-    bind(folder_field, IDC_OUTPUT_FOLDER);
-    bind(name_field, IDC_OUTPUT_NAME);
-    bind(start_button, IDC_START_MERGE);
+    controls.collect(this);
+    controls.bind(direct_radio, IDC_DIRECT_MERGE);
+    controls.bind(indirect_radio, IDC_INDIRECT_MERGE);
+    controls.bind(format_list, IDC_FORMAT);
+    controls.bind(video_rate_list, IDC_VIDEO_RATE);
+    controls.bind(size_list, IDC_SIZE);
+    controls.bind(frame_rate_list, IDC_FRAME_RATE);
+    controls.bind(audio_rate_list, IDC_AUDIO_RATE);
+    controls.bind(sample_rate_list, IDC_SAMPLE_RATE);
+    controls.bind(channel_list, IDC_CHANNELS);
+    controls.bind(video_codec_list, IDC_VIDEO_CODEC);
+    controls.bind(audio_codec_list, IDC_AUDIO_CODEC);
+    controls.bind(folder_field, IDC_OUTPUT_FOLDER);
+    controls.bind(name_field, IDC_OUTPUT_NAME);
+    controls.bind(start_button, IDC_START_MERGE);
     move(30, 30);
     setFixedSize(size());
 
@@ -89,11 +86,6 @@ CSettings::CSettings(QWidget* parent) : QDialog(parent), ui(new Ui::MergeSetting
 }
 
 CSettings::~CSettings() = default;
-
-QWidget* CSettings::control(int id) const {
-    const auto it = controls.find(id);
-    return it == controls.end() ? nullptr : it->second;
-}
 
 int CSettings::exec() {
     init();

@@ -4,6 +4,8 @@
 // surface moves the dialog.
 #pragma once
 
+#include "controls/control_map.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <map>
@@ -30,7 +32,7 @@ public:
     // Runs init (texts, lists, folder, tooltip) and then the dialog modally.
     int exec() override;
 
-    QWidget* control(int id) const;
+    QWidget* control(int id) const { return controls.find(id); }
 
     std::string chosen_name;
     std::string chosen_folder;
@@ -55,7 +57,7 @@ private:
     void set_method(bool direct);
 
     std::unique_ptr<Ui::MergeSettingsDialog> ui;
-    std::map<int, QWidget*> controls;
+    CControlMap controls;
     QRadioButton* direct_radio = nullptr;
     QRadioButton* indirect_radio = nullptr;
     QComboBox* format_list = nullptr;

@@ -26,26 +26,18 @@ constexpr int IDC_STOP = 1000;
 
 CAVConvertDlg::CAVConvertDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProgressDialog) {
     ui->setupUi(this);
-    controls = bind_controls_by_id(this);
-    file_line = qobject_cast<CLabel*>(control(IDC_FILE_LINE));
-    count_line = qobject_cast<CLabel*>(control(IDC_COUNT_LINE));
-    file_bar = qobject_cast<QProgressBar*>(control(IDC_FILE_BAR));
-    count_bar = qobject_cast<QProgressBar*>(control(IDC_COUNT_BAR));
-    stop_button = qobject_cast<QPushButton*>(control(IDC_STOP));
+    controls.collect(this);
+    controls.bind(file_line, IDC_FILE_LINE);
+    controls.bind(count_line, IDC_COUNT_LINE);
+    controls.bind(file_bar, IDC_FILE_BAR);
+    controls.bind(count_bar, IDC_COUNT_BAR);
+    controls.bind(stop_button, IDC_STOP);
     setFixedSize(size());
     connect(stop_button, &QPushButton::clicked, this, [this] { stop_job(); });
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>()) {
-        child->installEventFilter(this);
-    }
+    filter_keys_of_children(this);
 }
 
 CAVConvertDlg::~CAVConvertDlg() = default;
-
-QWidget* CAVConvertDlg::control(int id) const {
-    const auto it = controls.find(id);
-    return it == controls.end() ? nullptr : it->second;
-}
 
 int CAVConvertDlg::run_modal(MediaJob* running_job, QTimer* timer) {
     job = running_job;

@@ -2,6 +2,8 @@
 // The main window's progress timer writes into it; the dialog itself only stops.
 #pragma once
 
+#include "controls/control_map.h"
+
 #include <QDialog>
 #include <map>
 #include <memory>
@@ -26,7 +28,7 @@ public:
     // stop asks to end; parent_timer the main window's progress timer.
     int run_modal(MediaJob* job, QTimer* parent_timer);
 
-    QWidget* control(int id) const;
+    QWidget* control(int id) const { return controls.find(id); }
     CLabel* file_line = nullptr;
     CLabel* count_line = nullptr;
     QProgressBar* file_bar = nullptr;
@@ -48,7 +50,7 @@ private:
     void init();
 
     std::unique_ptr<Ui::ProgressDialog> ui;
-    std::map<int, QWidget*> controls;
+    CControlMap controls;
     MediaJob* job = nullptr;
     QTimer* parent_timer = nullptr;
 };
