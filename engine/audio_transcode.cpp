@@ -362,18 +362,8 @@ int CAudioTranscoder::encode_fifo(bool last, const PacketSink& sink) {
 }
 
 int CAudioTranscoder::send(const AVFrame* frame, const PacketSink& sink) {
-    int ret = avcodec_send_frame(encoder_.get(), frame);
-    if (ret < 0) return ret;
-    for (;;) {
-        ret = avcodec_receive_packet(encoder_.get(), packet_.get());
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return 0;
-        if (ret < 0) return ret;
-        av_packet_rescale_ts(packet_.get(), encoder_->time_base, out_stream_->time_base);
-        packet_->stream_index = out_stream_->index;
-        ret = sink(packet_.get());
-        av_packet_unref(packet_.get());
-        if (ret < 0) return ret;
-    }
+    return encode_to_sink(encoder_.get(), frame, packet_.get(), encoder_->time_base, out_stream_, 0,
+                          sink);
 }
 
 int CAudioTranscoder::finish(const PacketSink& sink, int64_t timeline_end_us) {

@@ -302,20 +302,8 @@ int CVideoTranscoder::encode_pending(int64_t slot, const PacketSink& sink) {
 }
 
 int CVideoTranscoder::send(const AVFrame* frame, const PacketSink& sink) {
-    int ret = avcodec_send_frame(encoder_.get(), frame);
-    if (ret < 0) return ret;
-    for (;;) {
-        ret = avcodec_receive_packet(encoder_.get(), packet_.get());
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return 0;
-        if (ret < 0) return ret;
-        // Each packet is one slot of the grid.
-        if (packet_->duration <= 0) packet_->duration = 1;
-        av_packet_rescale_ts(packet_.get(), time_base_, out_stream_->time_base);
-        packet_->stream_index = out_stream_->index;
-        ret = sink(packet_.get());
-        av_packet_unref(packet_.get());
-        if (ret < 0) return ret;
-    }
+    // Each packet is one slot of the grid.
+    return encode_to_sink(encoder_.get(), frame, packet_.get(), time_base_, out_stream_, 1, sink);
 }
 
 int CVideoTranscoder::end_file(const PacketSink& sink) {

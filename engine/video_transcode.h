@@ -11,12 +11,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
+#include "engine/encoder_output.h"
 #include "engine/ff_holders.h"
 #include "engine/media_job.h"
-
-using PacketSink = std::function<int(AVPacket*)>;
 
 // Which part of one input file goes into the output, and where it lands.
 struct TranscodeWindow {
