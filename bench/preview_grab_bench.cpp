@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/media_job.h"
+#include "engine/jpeg_still.h"
 #include "engine/preview_grabber.h"
 
 namespace {
@@ -19,25 +19,23 @@ std::string media_dir() {
 }
 
 void grab_at_tenths(benchmark::State& state, const char* name) {
-    auto job = std::make_unique<MediaJob>();
-    init_media_job(job.get());
-    job->probe_path = media_dir() + "/" + name;
-    if (probe_input(job.get()) != PROBE_OK || job->duration_us <= 0) {
-        state.SkipWithError(("cannot probe " + job->probe_path).c_str());
+    const std::string path = media_dir() + "/" + name;
+    const MediaFacts facts = probe_media(path);
+    if (!facts.usable() || facts.duration_us <= 0) {
+        state.SkipWithError(("cannot probe " + path).c_str());
         return;
     }
-    const double duration = job->duration_us / 1e6;
-    job->current_file = 0;
-    job->range_start_s[0] = duration * static_cast<double>(state.range(0)) / 9.0;
-    job->still_path = "/tmp/velmora_bench_still_" + std::to_string(getpid()) + ".jpg";
+    const double position = facts.duration_us / 1e6 * static_cast<double>(state.range(0)) / 9.0;
+    const std::string still = "/tmp/velmora_bench_still_" + std::to_string(getpid()) + ".jpg";
     for (auto _ : state) {
-        if (grab_preview_still(job.get()) != STILL_WRITTEN) {
+        const StillPicture picture = grab_picture(path, position, STILL_WIDTH, STILL_HEIGHT);
+        if (!picture.ok() || !write_jpeg_still(still, picture)) {
             state.SkipWithError("no still written");
             break;
         }
     }
-    state.SetLabel(std::to_string(job->range_start_s[0]) + " s");
-    unlink(job->still_path.c_str());
+    state.SetLabel(std::to_string(position) + " s");
+    unlink(still.c_str());
 }
 
 void BM_Grab1080pH264(benchmark::State& state) {

@@ -1,37 +1,26 @@
-// velmora-cli cut and merge: the launchers' job set-up without a window, the worker on
-// its own thread, and the progress dialog's polling as a line on the terminal.
+// velmora-cli cut and merge: the options become a request through the same builder the
+// window uses; the runner's events draw the progress line on the terminal.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/command_registry.h"
-#include "engine/conversion_worker.h"
-#include "engine/media_job.h"
-#include "engine/merge_check.h"
+#include "engine/job_runner.h"
+#include "jobs/job_request_builder.h"
 #include "jobs/output_naming.h"
-#include "jobs/output_profiles.h"
 #include "preview/time_text.h"
 
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void on_interrupt(int) {
-    interrupted = 1;
-}
-
-// The progress line is redrawn as often as the progress dialog polls; the end of the
-// job and Ctrl-C are noticed sooner so a short job does not wait out a whole period.
-constexpr auto PROGRESS_PERIOD = std::chrono::milliseconds(200);
-constexpr auto END_CHECK_PERIOD = std::chrono::milliseconds(5);
 
 // The re-encoding profile as the settings dialogs' lists give it; empty texts keep the
 // dialog's default.
@@ -53,74 +42,113 @@ struct JobOptions {
 // The cut dialog's first frame-rate entry (keep the source's rate) as the CLI spells it.
 const std::string KEEP_SOURCE_RATE_TEXT = "source";
 
-// The profile of a job and the extension its output takes.
-struct JobProfile {
-    OutputSettings settings;
-    std::string extension;  // empty: the source's own (direct method)
-};
-
 std::string join_texts(const std::vector<std::string>& texts) {
     std::string joined;
     for (const auto& t : texts) joined += (joined.empty() ? "\"" : ", \"") + t + "\"";
     return joined;
 }
 
-// Takes `given` when the list offers it; otherwise the reason, naming what it offers.
-std::string pick_entry(const char* option, const std::string& given, const ValueList& list,
-                       std::string& into) {
-    if (given.empty()) return {};
-    if (find_list_entry(list, given) < 0)
-        return std::string(option) + " must be one of " + join_texts(list.entries);
-    into = given;
-    return {};
-}
-
-// Turns the options into the profile the settings dialog would store, through the same
-// parsers; a refusal text when an option names something the dialog does not offer.
-std::string choose_profile(const ReencodeOptions& o, JobLauncher launcher, JobProfile& profile) {
+// The options as the settings dialogs' choices: empty options keep the dialog's default.
+// Whether each value is one the lists offer is the request builder's check.
+std::string choose_profile(const ReencodeOptions& o, JobLauncher launcher,
+                           OutputChoices& choices) {
+    choices = default_output_choices(launcher, KEEP_SOURCE_RATE_TEXT);
     if (!o.reencode) {
         for (const std::string* given : {&o.preset, &o.video_rate, &o.size, &o.frame_rate,
                                          &o.audio_rate, &o.sample_rate, &o.channels})
             if (!given->empty()) return "the output profile options need --reencode";
-        profile.settings.direct_method = true;
+        choices.direct_method = true;
         return {};
     }
-    OutputChoices c = default_output_choices(launcher, KEEP_SOURCE_RATE_TEXT);
-    c.direct_method = false;
+    choices.direct_method = false;
     if (!o.preset.empty()) {
-        const ValueList presets = format_list();
         std::vector<std::string> numbers;
-        for (size_t i = 0; i < presets.entries.size(); ++i) numbers.push_back(std::to_string(i));
+        for (int i = 0; i < OUTPUT_PRESET_COUNT; ++i) numbers.push_back(std::to_string(i));
         const auto it = std::find(numbers.begin(), numbers.end(), o.preset);
         if (it == numbers.end()) return "--preset must be one of " + join_texts(numbers);
-        c.preset_index = static_cast<int>(it - numbers.begin());
+        choices.preset_index = static_cast<int>(it - numbers.begin());
     }
-    std::string refusal;
-    if (refusal.empty())
-        refusal =
-            pick_entry("--video-rate", o.video_rate, video_rate_list(launcher), c.video_rate_text);
-    if (refusal.empty())
-        refusal = pick_entry("--size", o.size, picture_size_list(launcher), c.size_text);
-    if (refusal.empty())
-        refusal = pick_entry("--frame-rate", o.frame_rate,
-                             frame_rate_list(launcher, KEEP_SOURCE_RATE_TEXT), c.frame_rate_text);
-    if (refusal.empty())
-        refusal =
-            pick_entry("--audio-rate", o.audio_rate, audio_rate_list(launcher), c.audio_rate_text);
-    if (refusal.empty())
-        refusal = pick_entry("--sample-rate", o.sample_rate, sample_rate_list(launcher),
-                             c.sample_rate_text);
-    if (!refusal.empty()) return refusal;
+    const std::pair<const std::string*, std::string*> texts[] = {
+        {&o.video_rate, &choices.video_rate_text},   {&o.size, &choices.size_text},
+        {&o.frame_rate, &choices.frame_rate_text},   {&o.audio_rate, &choices.audio_rate_text},
+        {&o.sample_rate, &choices.sample_rate_text},
+    };
+    for (const auto& [given, into] : texts)
+        if (!given->empty()) *into = *given;
     if (!o.channels.empty()) {
-        // A cut always asks for two channels; the merge dialog lists mono and stereo.
         if (launcher == JobLauncher::CUT) return "--channels is a merge option";
-        if (o.channels != "1" && o.channels != "2") return "--channels must be one of \"1\", \"2\"";
-        c.channel_count = o.channels == "1" ? 1 : 2;
+        choices.channel_count = o.channels == "1" ? 1 : o.channels == "2" ? 2 : 0;
     }
-    profile.settings = launcher == JobLauncher::MERGE ? default_merge_settings() : OutputSettings{};
-    store_output_choices(c, profile.settings);
-    profile.extension = extension_from_label(format_list().entries[c.preset_index]);
     return {};
+}
+
+const char* option_of(ProfileField field) {
+    switch (field) {
+        case ProfileField::PRESET:
+            return "--preset";
+        case ProfileField::VIDEO_RATE:
+            return "--video-rate";
+        case ProfileField::SIZE:
+            return "--size";
+        case ProfileField::FRAME_RATE:
+            return "--frame-rate";
+        case ProfileField::AUDIO_RATE:
+            return "--audio-rate";
+        case ProfileField::SAMPLE_RATE:
+            return "--sample-rate";
+        case ProfileField::CHANNELS:
+            return "--channels";
+    }
+    return "--preset";
+}
+
+// The builder's refusal in the CLI's words.
+std::string refusal_text(const RequestCheck& c) {
+    switch (c.refusal) {
+        case RequestRefusal::NONE:
+            return {};
+        case RequestRefusal::NO_INPUT:
+            return "no source file given";
+        case RequestRefusal::TOO_FEW_FILES:
+            return "a merge takes at least two files";
+        case RequestRefusal::TOO_MANY_FILES:
+            return "a merge takes at most " + std::to_string(MAX_REQUEST_FILES) + " files";
+        case RequestRefusal::UNREADABLE:
+            if (c.probe_result == PROBE_OK && !c.merge.compatible) return "cannot read " + c.path;
+            return "cannot read " + c.path + " (" +
+                   (c.probe_result == PROBE_OK ? std::string("no duration")
+                                               : probe_result_name(c.probe_result)) +
+                   ")";
+        case RequestRefusal::NO_VIDEO:
+            return c.path + " has no video stream";
+        case RequestRefusal::EMPTY_RANGE:
+            return "the end (" + format_time_text(static_cast<int32_t>(c.end_ms)) +
+                   ") must lie after the start (" +
+                   format_time_text(static_cast<int32_t>(c.start_ms)) + ")";
+        case RequestRefusal::START_PAST_END:
+            return "the start (" + format_time_text(static_cast<int32_t>(c.start_ms)) +
+                   ") must lie before the end of " + c.path + " (" +
+                   format_time_text(static_cast<int32_t>(c.duration_ms)) + ")";
+        case RequestRefusal::FOLDER_MISSING:
+            return "output folder " + c.path + " does not exist";
+        case RequestRefusal::FOLDER_NOT_WRITABLE:
+            return "output folder " + c.path + " cannot be written";
+        case RequestRefusal::PROFILE_VALUE: {
+            std::vector<std::string> offered = c.offered;
+            // The CLI names presets by number and the kept source rate by a word.
+            if (c.field == ProfileField::PRESET) {
+                offered.clear();
+                for (int i = 0; i < OUTPUT_PRESET_COUNT; ++i) offered.push_back(std::to_string(i));
+            }
+            return std::string(option_of(c.field)) + " must be one of " + join_texts(offered);
+        }
+        case RequestRefusal::MERGE_INCOMPATIBLE: {
+            const MergeCheck& m = c.merge;
+            return "cannot merge directly: " + m.field + " differs between " + c.earlier_path +
+                   " (" + m.first_value + ") and " + c.path + " (" + m.second_value + ")";
+        }
+    }
+    return "refused";
 }
 
 int refuse(const std::string& reason) {
@@ -128,28 +156,8 @@ int refuse(const std::string& reason) {
     return EXIT_REFUSED;
 }
 
-// Probes a file as the file list does when it is added; empty text when it will do.
-std::string probe_refusal(MediaJob& job, const std::string& path, bool needs_extension) {
-    job.probe_path = path;
-    const int32_t result = probe_input(&job);
-    if (result != PROBE_OK) return "cannot read " + path + " (" + probe_result_name(result) + ")";
-    if (job.range_start_us < 0 || job.range_end_us < 0)
-        return "cannot read " + path + " (no duration)";
-    if (job.video_stream_index < 0) return path + " has no video stream";
-    if (needs_extension && !has_file_extension(path))
-        return path + " has no extension to name the output by";
-    return {};
-}
-
-std::string folder_refusal(const std::string& dir) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) return "output folder " + dir + " does not exist";
-    return {};
-}
-
-void show_progress(const MediaJob& job, int file_count) {
-    const int percent = std::max(0, static_cast<int>(job.percent));
-    const int file = std::min(std::max(0, static_cast<int>(job.current_file)), file_count - 1);
+void show_progress(int percent, int file, int file_count) {
+    percent = std::clamp(percent, 0, 100);
     constexpr int WIDTH = 30;
     const int filled = percent * WIDTH / 100;
     std::fprintf(stderr, "\r[%s%s] %3d%%  file %d of %d", std::string(filled, '#').c_str(),
@@ -157,141 +165,107 @@ void show_progress(const MediaJob& job, int file_count) {
     std::fflush(stderr);
 }
 
-// Starts the worker, polls it like the progress dialog does, and turns Ctrl-C into a
-// stop request. Returns true when the run was interrupted.
-bool run_job(MediaJob& job) {
+// Wakes the waiting main thread: from the signal handler (Ctrl-C) and from the runner's
+// job_finished. A pipe is what a signal handler may safely write to.
+int wake_pipe[2] = {-1, -1};
+
+extern "C" void on_interrupt(int) {
+    interrupted = 1;
+    const char byte = 'i';
+    [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
+}
+
+// Runs the request on a runner, draws the progress line from its events and turns Ctrl-C
+// into a stop. Returns the job's result.
+JobResult run_job(const JobRequest& request) {
     const bool terminal = isatty(STDERR_FILENO) != 0;
+    const int file_count = static_cast<int>(request.inputs.size());
     interrupted = 0;
+    if (pipe2(wake_pipe, O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     struct sigaction action = {}, previous = {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previous);
 
-    job.current_file = -1;
-    job.stop_requested = 0;
-    job.percent = 0;
-    std::thread worker = start_conversion_worker(&job);
-    auto next_draw = std::chrono::steady_clock::now();
-    while (job.current_file < job.file_count) {
-        if (interrupted) job.stop_requested = 1;
-        if (terminal && std::chrono::steady_clock::now() >= next_draw) {
-            show_progress(job, job.file_count);
-            next_draw += PROGRESS_PERIOD;
-        }
-        std::this_thread::sleep_for(END_CHECK_PERIOD);
-    }
-    worker.join();
+    JobEvents events;
     if (terminal) {
-        show_progress(job, job.file_count);
-        std::fprintf(stderr, "\n");
+        events.file_started = [file_count](int index) { show_progress(0, index, file_count); };
+        events.progress = [file_count](const JobProgress& p) {
+            show_progress(p.percent, p.index, file_count);
+        };
     }
+    events.job_finished = [](const JobResult&) {
+        const char byte = 'f';
+        [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
+    };
+    CJobRunner runner;
+    runner.start(request, events);
+    for (bool finished = wake_pipe[0] < 0; !finished;) {
+        char byte = 0;
+        const ssize_t n = read(wake_pipe[0], &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || byte == 'f') finished = true;
+        if (byte == 'i') runner.stop();
+    }
+    runner.wait();
+    if (terminal) std::fprintf(stderr, "\n");
     sigaction(SIGINT, &previous, nullptr);
-    return interrupted != 0 || job.stop_requested;
+    for (int& fd : wake_pipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    return runner.last_result();
 }
 
-int finish(MediaJob& job, bool was_interrupted, bool per_file_lines) {
-    bool all_done = true;
-    for (int i = 0; i < job.file_count; ++i) {
-        const uint8_t s = job.file_status[i];
-        if (s != FILE_DONE) all_done = false;
-        if (per_file_lines)
-            std::fprintf(stderr, "file %d of %d %s: %s\n", i + 1, job.file_count,
-                         s == FILE_DONE     ? "done"
-                         : s == FILE_FAILED ? "failed"
-                                            : "not done",
-                         job.input_paths[i].c_str());
+int finish(const JobRequest& request, const JobResult& result, bool per_file_lines) {
+    const int n = static_cast<int>(result.files.size());
+    for (const FileOutcome& f : result.files) {
+        const bool failed = f.status == FileStatus::FAILED;
+        if (per_file_lines || failed)
+            std::fprintf(stderr, "file %d of %d %s: %s%s\n", f.index + 1, n,
+                         f.status == FileStatus::DONE ? "done"
+                         : failed                     ? "failed"
+                                                      : "not done",
+                         request.inputs[f.index].path.c_str(),
+                         failed ? (" (" + f.reason.text() + ")").c_str() : "");
     }
-    const std::string& out = job.output_paths[0];
     std::error_code ec;
-    if (std::filesystem::exists(out, ec)) std::printf("%s\n", out.c_str());
+    if (std::filesystem::exists(result.output_path, ec))
+        std::printf("%s\n", result.output_path.c_str());
     std::fflush(stdout);
-    if (was_interrupted) {
+    if (interrupted || result.stopped) {
         std::fprintf(stderr, "velmora-cli: stopped\n");
         return EXIT_INTERRUPTED;
     }
-    if (!all_done) std::fprintf(stderr, "velmora-cli: the job failed\n");
-    return all_done ? EXIT_OK : EXIT_FAILED;
+    if (!result.all_done()) std::fprintf(stderr, "velmora-cli: the job failed\n");
+    return result.all_done() ? EXIT_OK : EXIT_FAILED;
 }
 
 int run_cut(const JobOptions& o) {
-    auto job = std::make_unique<MediaJob>();
-    init_media_job(job.get());
-    const std::string& source = o.files[0];
-    JobProfile profile;
-    if (auto r = choose_profile(o.profile, JobLauncher::CUT, profile); !r.empty()) return refuse(r);
-    const bool direct = profile.settings.direct_method;
-    if (auto r = probe_refusal(*job, source, direct); !r.empty()) return refuse(r);
-    if (auto r = folder_refusal(o.out_dir); !r.empty()) return refuse(r);
-
-    const int64_t start_ms = parse_time_text(o.start_text);
-    const int64_t end_ms =
-        o.end_text.empty() ? job->duration_us / 1000 : parse_time_text(o.end_text);
-    if (end_ms <= start_ms)
-        return refuse("the end (" + format_time_text(static_cast<int32_t>(end_ms)) +
-                      ") must lie after the start (" +
-                      format_time_text(static_cast<int32_t>(start_ms)) + ")");
-
-    job->listed_file_count = 0;
-    job->file_count = 1;
-    job->input_paths = make_path_slots(1);
-    job->output_paths = make_path_slots(1);
-    job->input_paths[0] = source;
-    job->range_start_s[0] = static_cast<double>(start_ms) / 1000.0;
-    job->range_end_s[0] = static_cast<double>(end_ms) / 1000.0;
-    job->range_length_s[0] = job->range_end_s[0] - job->range_start_s[0];
-    const std::string name = clean_output_name(o.name_given ? o.name : source_base_name(source));
-    job->output_paths[0] = unique_output_path(
-        compose_output_path(o.out_dir, name, direct ? file_extension(source) : profile.extension));
-    apply_output_settings(profile.settings, *job, JobLauncher::CUT);
-    job->merge_mode = 0;
-    const bool stopped = run_job(*job);
-    return finish(*job, stopped, false);
+    CutAsk ask;
+    ask.source = o.files[0];
+    if (auto r = choose_profile(o.profile, JobLauncher::CUT, ask.choices); !r.empty())
+        return refuse(r);
+    ask.keep_source_text = KEEP_SOURCE_RATE_TEXT;
+    ask.start_ms = parse_time_text(o.start_text);
+    ask.end_ms = o.end_text.empty() ? -1 : parse_time_text(o.end_text);
+    ask.folder = o.out_dir;
+    ask.name = o.name_given ? o.name : source_base_name(ask.source);
+    const BuiltRequest built = build_cut_request(ask);
+    if (!built.ok()) return refuse(refusal_text(built.check));
+    return finish(built.request, run_job(built.request), false);
 }
 
 int run_merge(const JobOptions& o) {
-    if (o.files.size() > static_cast<size_t>(MAX_JOB_FILES))
-        return refuse("a merge takes at most " + std::to_string(MAX_JOB_FILES) + " files");
-    auto job = std::make_unique<MediaJob>();
-    init_media_job(job.get());
-    JobProfile profile;
-    if (auto r = choose_profile(o.profile, JobLauncher::MERGE, profile); !r.empty())
+    MergeAsk ask;
+    ask.sources = o.files;
+    if (auto r = choose_profile(o.profile, JobLauncher::MERGE, ask.choices); !r.empty())
         return refuse(r);
-    const bool direct = profile.settings.direct_method;
-    std::vector<int64_t> lengths_ms;
-    for (const auto& path : o.files) {
-        if (auto r = probe_refusal(*job, path, direct); !r.empty()) return refuse(r);
-        lengths_ms.push_back(job->duration_us / 1000);
-    }
-    if (auto r = folder_refusal(o.out_dir); !r.empty()) return refuse(r);
-    // Re-encoding turns every file into the one profile: only a copy needs alike files.
-    const MergeCheck check = direct ? direct_merge_compatible(o.files) : MergeCheck{};
-    if (!check.compatible) {
-        if (check.field == "unreadable") return refuse("cannot read " + o.files[check.index]);
-        return refuse("cannot merge directly: " + check.field + " differs between " +
-                      o.files[check.index - 1] + " (" + check.first_value + ") and " +
-                      o.files[check.index] + " (" + check.second_value + ")");
-    }
-
-    const int n = static_cast<int>(o.files.size());
-    job->listed_file_count = n;
-    job->file_count = n;
-    job->input_paths = make_path_slots(n);
-    job->output_paths = make_path_slots(n);
-    job->merge_total_s = 0;
-    const std::string name = clean_output_name(o.name_given ? o.name : "merged");
-    // Nothing is written while the job is set up, so every slot names the same free path.
-    const std::string output = unique_output_path(compose_output_path(
-        o.out_dir, name, direct ? file_extension(o.files[0]) : profile.extension));
-    for (int j = 0; j < n; ++j) {
-        job->input_paths[j] = o.files[j];
-        job->merge_total_s =
-            add_merge_length(job->merge_total_s, static_cast<int32_t>(lengths_ms[j]));
-        job->output_paths[j] = output;
-    }
-    apply_output_settings(profile.settings, *job, JobLauncher::MERGE);
-    job->merge_mode = 1;
-    const bool stopped = run_job(*job);
-    return finish(*job, stopped, true);
+    ask.folder = o.out_dir;
+    ask.name = o.name_given ? o.name : "merged";
+    const BuiltRequest built = build_merge_request(ask);
+    if (!built.ok()) return refuse(refusal_text(built.check));
+    return finish(built.request, run_job(built.request), true);
 }
 
 void add_common_options(CLI::App* cmd, JobOptions& o, JobLauncher launcher) {

@@ -1,10 +1,13 @@
 #include <cstdio>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "cli/command_registry.h"
-#include "engine/media_job.h"
+#include "engine/media_probe.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 namespace {
 
@@ -12,28 +15,27 @@ std::string codec_name(int32_t id) {
     return id == 0 ? "" : avcodec_get_name(AVCodecID(id));
 }
 
-nlohmann::ordered_json probe_facts(const std::string& path, int32_t result, const MediaJob& job) {
-    const bool ok = result == PROBE_OK;
+nlohmann::ordered_json probe_facts(const MediaFacts& f) {
+    const bool ok = f.ok();
     nlohmann::ordered_json j;
-    j["path"] = path;
-    j["result"] = result;
-    j["result_name"] = probe_result_name(result);
-    j["has_duration"] = ok && job.range_start_us >= 0 && job.range_end_us >= 0;
-    j["duration_us"] = ok ? job.duration_us : 0;
-    j["width"] = ok ? job.source_width : 0;
-    j["height"] = ok ? job.source_height : 0;
-    const bool video = ok && job.video_stream_index >= 0;
-    j["frame_rate_num"] = video ? job.source_rate_num : 0;
-    j["frame_rate_den"] = video ? job.source_rate_den : 0;
-    j["source_frame_rate"] = video ? job.source_frame_rate : 0.0;
-    j["video_codec"] = ok ? codec_name(job.video_codec_id) : "";
-    j["audio_codec"] = ok ? codec_name(job.audio_codec_id) : "";
-    j["video_bit_rate"] = ok ? job.video_bit_rate : 0;
-    j["audio_bit_rate"] = ok ? job.audio_bit_rate : 0;
-    j["audio_sample_rate"] = ok ? job.audio_sample_rate : 0;
-    j["audio_channels"] = ok ? job.audio_channels : 0;
-    j["video_stream_index"] = job.video_stream_index;
-    j["audio_stream_index"] = job.audio_stream_index;
+    j["path"] = f.path;
+    j["result"] = f.result;
+    j["result_name"] = probe_result_name(f.result);
+    j["has_duration"] = ok && f.has_duration;
+    j["duration_us"] = ok ? f.duration_us : 0;
+    j["width"] = ok ? f.width : 0;
+    j["height"] = ok ? f.height : 0;
+    j["frame_rate_num"] = f.rate_num;
+    j["frame_rate_den"] = f.rate_den;
+    j["source_frame_rate"] = f.frame_rate;
+    j["video_codec"] = ok ? codec_name(f.video_codec_id) : "";
+    j["audio_codec"] = ok ? codec_name(f.audio_codec_id) : "";
+    j["video_bit_rate"] = ok ? f.video_bit_rate : 0;
+    j["audio_bit_rate"] = ok ? f.audio_bit_rate : 0;
+    j["audio_sample_rate"] = ok ? f.sample_rate : 0;
+    j["audio_channels"] = ok ? f.channels : 0;
+    j["video_stream_index"] = f.video_stream_index;
+    j["audio_stream_index"] = f.audio_stream_index;
     return j;
 }
 
@@ -51,14 +53,10 @@ const CommandRegistrar registrar([](CLI::App& app, CliContext& ctx) {
     cmd->add_option("FILE", *files, "Files to probe")->required();
     cmd->add_flag("--json", *json, "One JSON object per line per file");
     cmd->callback([files, json, &ctx] {
-        auto job = std::make_unique<MediaJob>();
-        init_media_job(job.get());
         bool all_good = true;
         bool first = true;
         for (const auto& path : *files) {
-            job->probe_path = path;
-            const int32_t result = probe_input(job.get());
-            const auto facts = probe_facts(path, result, *job);
+            const auto facts = probe_facts(probe_media(path));
             if (!facts["has_duration"].get<bool>()) all_good = false;
             if (*json) {
                 std::printf("%s\n", facts.dump().c_str());

@@ -1,9 +1,8 @@
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "cli/command_registry.h"
-#include "engine/media_job.h"
+#include "engine/jpeg_still.h"
 #include "engine/preview_grabber.h"
 #include "preview/time_text.h"
 
@@ -34,22 +33,11 @@ const CommandRegistrar registrar([](CLI::App& app, CliContext& ctx) {
             ctx.exit_code = EXIT_FAILED;
             return;
         }
-        auto job = std::make_unique<MediaJob>();
-        init_media_job(job.get());
-        // The window probes a file when it is added and previews it afterwards; the
-        // byte positioning of transport streams needs the probed duration.
-        job->probe_path = *file;
-        const int32_t probed = probe_input(job.get());
-        if (probed != PROBE_OK) {
-            // The failures of the probe's open are the grab's own, with the same results.
-            std::fprintf(stderr, "still: %s: %s\n", file->c_str(), still_result_text(probed));
-            ctx.exit_code = EXIT_FAILED;
-            return;
-        }
-        job->current_file = 0;
-        job->range_start_s[0] = static_cast<double>(ms) / 1000.0;
-        job->still_path = *out;
-        const int32_t result = grab_preview_still(job.get());
+        const StillPicture picture = grab_picture(*file, static_cast<double>(ms) / 1000.0,
+                                                  STILL_WIDTH, STILL_HEIGHT);
+        const int32_t result = !picture.ok()                         ? picture.result
+                               : write_jpeg_still(*out, picture) ? STILL_WRITTEN
+                                                                 : STILL_WRITE_FAILED;
         if (result != STILL_WRITTEN) {
             std::fprintf(stderr, "still: %s: %s\n", file->c_str(), still_result_text(result));
             ctx.exit_code = EXIT_FAILED;

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "cli/command_registry.h"
-#include "engine/media_job.h"
+#include "engine/media_probe.h"
 
 std::vector<CommandAdder>& command_adders() {
     static std::vector<CommandAdder> adders;

@@ -4,13 +4,23 @@
 #include <cmath>
 
 #include "engine/audio_transcode.h"
+#include "engine/ff_error.h"
 #include "engine/input_open.h"
 #include "engine/stream_copy.h"
 #include "engine/video_transcode.h"
 
 namespace {
 
-enum class FileOutcome { DONE, FAILED, STOPPED, END_JOB };
+enum class FileEnd { DONE, FAILED, STOPPED, END_JOB };
+
+struct FileRun {
+    FileEnd end = FileEnd::DONE;
+    FailureReason reason;
+};
+
+FileRun failed(const char* stage, int error = 0) {
+    return {FileEnd::FAILED, {stage, error < 0 ? ff_error_text(error) : std::string()}};
+}
 
 void reset_per_file(MediaJob* job) {
     job->scaler = nullptr;
@@ -58,12 +68,32 @@ struct FileScope {
     }
 };
 
-FileOutcome run_file(MediaJob* job, CJobOutput& out, int i, CReencodeJob* reencode) {
+// Sends a progress event when the percentage or the file has changed since the last one.
+class ProgressReport {
+public:
+    explicit ProgressReport(const JobEvents* events) : events_(events) {}
+    void update(const MediaJob* job, int index) {
+        if (!events_ || !events_->progress) return;
+        const int percent = job->percent;
+        if (percent == last_percent_ && index == last_index_) return;
+        last_percent_ = percent;
+        last_index_ = index;
+        events_->progress({index, percent, job->video_out_pos_s, job->audio_out_pos_s});
+    }
+
+private:
+    const JobEvents* events_;
+    int last_percent_ = -1;
+    int last_index_ = -1;
+};
+
+FileRun run_file(MediaJob* job, CJobOutput& out, int i, CReencodeJob* reencode,
+                 ProgressReport& report) {
     reset_per_file(job);
     FileScope scope{job, {}, {}};
 
     if (open_input_and_decoders(job, job->input_paths[i].c_str(), scope.in) != PROBE_OK)
-        return FileOutcome::FAILED;
+        return failed("opening the input", scope.in.error);
     read_time_facts(job);
     const bool has_video = job->video_stream_index >= 0;
     const bool has_audio = job->audio_stream_index >= 0;
@@ -71,19 +101,20 @@ FileOutcome run_file(MediaJob* job, CJobOutput& out, int i, CReencodeJob* reenco
 
     scope.picture.reset(av_frame_alloc());
     job->decoded_picture = scope.picture.get();
-    if (!scope.picture) return FileOutcome::FAILED;
+    if (!scope.picture) return failed("reading the input", AVERROR(ENOMEM));
 
     job->output_format = av_guess_format(nullptr, job->output_paths[i].c_str(), nullptr);
-    if (!job->output_format) return FileOutcome::FAILED;
+    if (!job->output_format) return failed("choosing the output container by its name");
 
     const bool first = i == 0;
     if (first) {
-        if (!out.create(job, job->output_paths[0].c_str())) return FileOutcome::FAILED;
+        if (!out.create(job, job->output_paths[0].c_str()))
+            return failed("making the output", out.last_error());
         // The output's streams follow the first file; without a picture there is no job.
-        if (!has_video) return FileOutcome::END_JOB;
+        if (!has_video) return {FileEnd::END_JOB, {"the first file has no video", {}}};
     } else if (!out.header_written()) {
         // The first file never got the output started: nothing may go into it.
-        return FileOutcome::FAILED;
+        return failed("the output was never started");
     }
 
     const AVFormatContext* in = job->input_ctx;
@@ -98,16 +129,19 @@ FileOutcome run_file(MediaJob* job, CJobOutput& out, int i, CReencodeJob* reenco
     }
 
     std::unique_ptr<CFileMethod> method = make_file_method(job, out, window, reencode);
-    if (!method) return FileOutcome::FAILED;
-    if (has_video && !method->setup_video_output(first)) return FileOutcome::FAILED;
-    if (has_audio && !method->setup_audio_output(first)) return FileOutcome::FAILED;
-    if (first && !out.open_and_write_header()) return FileOutcome::FAILED;
+    if (!method) return failed("choosing the method");
+    if (has_video && !method->setup_video_output(first))
+        return failed("setting up the video output");
+    if (has_audio && !method->setup_audio_output(first))
+        return failed("setting up the sound output");
+    if (first && !out.open_and_write_header())
+        return failed("writing the output's header", out.last_error());
 
     if (window.is_cut) seek_to_cut_start(job, job->range_start_s[i]);
-    if (!method->prepare()) return FileOutcome::FAILED;
+    if (!method->prepare()) return failed("preparing the file");
     out.next_file();
 
-    bool failed = false;
+    int error = 0;
     bool stopped = false;
     // An empty or negative cut is a header and a trailer with nothing between.
     const bool read_packets = !window.is_cut || job->range_length_s[i] > 0;
@@ -121,6 +155,7 @@ FileOutcome run_file(MediaJob* job, CJobOutput& out, int i, CReencodeJob* reenco
         update_positions(job, out);
         if (job->merge_mode) job->range_length_s[i] = job->merge_total_s;
         update_percent(job, i);
+        report.update(job, i);
         int rc = 0;
         if (pkt->stream_index == job->video_stream_index)
             rc = method->video_packet(pkt);
@@ -128,18 +163,21 @@ FileOutcome run_file(MediaJob* job, CJobOutput& out, int i, CReencodeJob* reenco
             rc = method->audio_packet(pkt);
         av_packet_unref(pkt);
         if (rc < 0) {
-            failed = true;
+            error = rc;
             break;
         }
         if (method->file_done()) break;
     }
-    if (!stopped && !failed && method->finish_file() < 0) failed = true;
+    if (error < 0) return failed("writing the output", error);
+    if (!stopped) error = method->finish_file();
     update_positions(job, out);
     if (job->merge_mode) job->range_length_s[i] = job->merge_total_s;
     update_percent(job, i);
+    report.update(job, i);
 
-    if (stopped) return FileOutcome::STOPPED;
-    return failed ? FileOutcome::FAILED : FileOutcome::DONE;
+    if (stopped) return {FileEnd::STOPPED, {}};
+    if (error < 0) return failed("finishing the file", error);
+    return {};
 }
 
 }  // namespace
@@ -278,7 +316,7 @@ std::unique_ptr<CFileMethod> make_file_method(MediaJob* job, CJobOutput& out,
     return make_stream_copy(job, out, window);
 }
 
-void conversion_worker(MediaJob* job) {
+void conversion_worker(MediaJob* job, const JobEvents* events, JobResult* result) {
     const int n = std::min(job->file_count, MAX_JOB_FILES);
     for (int i = 0; i < n; ++i) job->file_status[i] = FILE_PENDING;
     job->percent = 0;
@@ -288,13 +326,23 @@ void conversion_worker(MediaJob* job) {
     job->output_ctx = nullptr;
     job->video_out_stream = nullptr;
     job->audio_out_stream = nullptr;
-    if (n <= 0) return;
+    std::vector<FileOutcome> outcomes(n > 0 ? static_cast<size_t>(n) : 0u);
+    for (int i = 0; i < n; ++i) outcomes[i] = {i, FileStatus::STOPPED, {}};
+    auto hand_over = [&] {
+        if (result) result->files = std::move(outcomes);
+    };
+    if (n <= 0) {
+        job->current_file = 0;
+        hand_over();
+        return;
+    }
 
     ff::PacketPtr packet(av_packet_alloc());
     job->input_packet = packet.get();
     CJobOutput out;
     std::unique_ptr<CReencodeJob> reencode;
     if (job->reencode) reencode = std::make_unique<CReencodeJob>(job, out);
+    ProgressReport report(events);
     // Encoders hold pictures and sound until they are drained: that comes first, and the
     // last file's progress then counts what the drain wrote.
     auto finish_output = [&](int last_file) {
@@ -303,31 +351,51 @@ void conversion_worker(MediaJob* job) {
             if (last_file >= 0) {
                 update_positions(job, out);
                 update_percent(job, last_file);
+                report.update(job, last_file);
             }
         }
         out.finish(job);
     };
-    for (int i = 0; i < n; ++i) {
-        if (job->stop_requested || !packet) break;
-        const FileOutcome outcome = run_file(job, out, i, reencode.get());
+    // Why the files after a failed start cannot be done.
+    FailureReason job_ended;
+    int i = 0;
+    for (; i < n; ++i) {
+        if (job->stop_requested) break;
+        if (!packet) {
+            job_ended = {"reading the input", ff_error_text(AVERROR(ENOMEM))};
+            break;
+        }
+        if (events && events->file_started) events->file_started(i);
+        const FileRun run = run_file(job, out, i, reencode.get(), report);
         // The output is finished before the last file is reported, so whoever sees the
         // job end finds a complete file.
-        if (i == n - 1 || outcome == FileOutcome::END_JOB) finish_output(i);
-        if (outcome == FileOutcome::FAILED || outcome == FileOutcome::END_JOB)
+        if (i == n - 1 || run.end == FileEnd::END_JOB) finish_output(i);
+        FileOutcome& outcome = outcomes[i];
+        if (run.end == FileEnd::FAILED || run.end == FileEnd::END_JOB) {
             job->file_status[i] = FILE_FAILED;
-        else if (outcome == FileOutcome::DONE && !job->stop_requested &&
-                 job->file_status[i] != FILE_FAILED)
+            outcome.status = FileStatus::FAILED;
+            outcome.reason = run.reason;
+        } else if (run.end == FileEnd::DONE && !job->stop_requested &&
+                   job->file_status[i] != FILE_FAILED) {
             job->file_status[i] = FILE_DONE;
-        if (outcome == FileOutcome::END_JOB) break;
+            outcome.status = FileStatus::DONE;
+        }
         job->current_file = i + 1;
+        if (events && events->file_finished) events->file_finished(outcome);
+        if (run.end == FileEnd::END_JOB) {
+            job_ended = run.reason;
+            ++i;
+            break;
+        }
+    }
+    // Files the job never reached: stopped, or failed for what ended the job.
+    if (!job_ended.stage.empty()) {
+        for (; i < n; ++i) outcomes[i] = {i, FileStatus::FAILED, job_ended};
     }
     // A stop before the last file or a job that could not go on still leaves a playable
-    // output and an end the interface can see.
+    // output.
     finish_output(-1);
     job->input_packet = nullptr;
     job->current_file = n;
-}
-
-std::thread start_conversion_worker(MediaJob* job) {
-    return std::thread(conversion_worker, job);
+    hand_over();
 }

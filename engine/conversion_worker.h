@@ -1,5 +1,6 @@
-// The background worker that performs one job (a cut or a merge) described by a
-// MediaJob. It reports only through the record: file_status, current_file, percent.
+// The worker that performs one job (a cut or a merge) described by a MediaJob, on the
+// runner's thread (engine/job_runner.h). It keeps file_status, current_file and percent
+// in the record and tells each change through the runner's events.
 //
 // How a method plugs in: the worker runs the per-file procedure (open the input, make
 // the output on the first file, seek a cut, read packets, finish) and hands the
@@ -19,18 +20,21 @@
 #pragma once
 
 #include <memory>
-#include <thread>
 
 #include "engine/file_method.h"
+#include "engine/job_runner.h"
 #include "engine/media_job.h"
 
 // Thread body. The record must outlive the thread: join the thread before the record
-// is reused or deleted (a stop makes the worker end within one packet).
-void conversion_worker(MediaJob* job);
+// is reused or deleted (a stop makes the worker end within one packet). events (may be
+// null) get file started, progress and file finished; result (may be null) gets every
+// file's outcome once the output is finished.
+void conversion_worker(MediaJob* job, const JobEvents* events = nullptr,
+                       JobResult* result = nullptr);
 
-// Starts conversion_worker on its own thread. The launcher has written every job field
-// before (current_file -1, stop_requested 0, percent 0 ...).
-std::thread start_conversion_worker(MediaJob* job);
+// Fills a fresh record (init_media_job) from a request the way the launchers always
+// have: every output slot names the one output, a merge's total length in whole seconds.
+void fill_media_job(const JobRequest& request, MediaJob* job);
 
 // What the re-encoding method keeps for a whole job (encoders, sample FIFO, where its
 // streams stand); the worker makes one per re-encoding job and drains it before the

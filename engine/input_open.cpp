@@ -1,5 +1,7 @@
 #include "engine/input_open.h"
 
+#include <memory>
+
 #include <limits>
 
 namespace {
@@ -23,13 +25,20 @@ int32_t open_input_and_decoders(MediaJob* job, const char* path, OpenedInput& in
     close_opened_input(job, in);
 
     AVFormatContext* raw = avformat_alloc_context();
-    if (!raw) return PROBE_OPEN_FAILED;
+    in.error = 0;
+    if (!raw) {
+        in.error = AVERROR(ENOMEM);
+        return PROBE_OPEN_FAILED;
+    }
     // On failure avformat_open_input frees the context itself.
-    if (avformat_open_input(&raw, path, nullptr, nullptr) != 0) return PROBE_OPEN_FAILED;
+    in.error = avformat_open_input(&raw, path, nullptr, nullptr);
+    if (in.error != 0) return PROBE_OPEN_FAILED;
     in.format.reset(raw);
     job->input_ctx = raw;
 
-    if (avformat_find_stream_info(raw, nullptr) < 0) return PROBE_NO_STREAM_INFO;
+    in.error = avformat_find_stream_info(raw, nullptr);
+    if (in.error < 0) return PROBE_NO_STREAM_INFO;
+    in.error = 0;
 
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
         const AVMediaType type = raw->streams[i]->codecpar->codec_type;
@@ -40,12 +49,19 @@ int32_t open_input_and_decoders(MediaJob* job, const char* path, OpenedInput& in
     if (job->video_stream_index >= 0) {
         const AVStream* st = raw->streams[job->video_stream_index];
         job->video_decoder = avcodec_find_decoder(st->codecpar->codec_id);
-        if (!job->video_decoder) return PROBE_NO_VIDEO_DECODER;
+        if (!job->video_decoder) {
+            in.error = AVERROR_DECODER_NOT_FOUND;
+            return PROBE_NO_VIDEO_DECODER;
+        }
         in.video_dec = context_for(st, job->video_decoder);
         job->video_dec_ctx = in.video_dec.get();
-        if (!in.video_dec) return PROBE_VIDEO_DECODER_FAILED;
-        if (avcodec_open2(in.video_dec.get(), job->video_decoder, nullptr) < 0)
+        if (!in.video_dec) {
+            in.error = AVERROR(ENOMEM);
             return PROBE_VIDEO_DECODER_FAILED;
+        }
+        in.error = avcodec_open2(in.video_dec.get(), job->video_decoder, nullptr);
+        if (in.error < 0) return PROBE_VIDEO_DECODER_FAILED;
+        in.error = 0;
     }
 
     if (job->audio_stream_index >= 0) {
@@ -133,4 +149,33 @@ int32_t probe_input(MediaJob* job) {
     read_time_facts(job);
     close_opened_input(job, in);
     return PROBE_OK;
+}
+
+MediaFacts probe_media(const std::string& path) {
+    // The record is large (per-file tables of a whole merge); it lives on the heap.
+    auto job = std::make_unique<MediaJob>();
+    init_media_job(job.get());
+    job->probe_path = path;
+    MediaFacts f;
+    f.path = path;
+    f.result = probe_input(job.get());
+    f.video_stream_index = job->video_stream_index;
+    f.audio_stream_index = job->audio_stream_index;
+    if (!f.ok()) return f;
+    f.duration_us = job->duration_us;
+    f.has_duration = job->range_start_us >= 0 && job->range_end_us >= 0;
+    f.width = job->source_width;
+    f.height = job->source_height;
+    if (f.video_stream_index >= 0) {
+        f.rate_num = job->source_rate_num;
+        f.rate_den = job->source_rate_den;
+        f.frame_rate = job->source_frame_rate;
+    }
+    f.video_codec_id = job->video_codec_id;
+    f.video_bit_rate = job->video_bit_rate;
+    f.audio_codec_id = job->audio_codec_id;
+    f.audio_bit_rate = job->audio_bit_rate;
+    f.sample_rate = job->audio_sample_rate;
+    f.channels = job->audio_channels;
+    return f;
 }

@@ -11,6 +11,7 @@ struct OpenedInput {
     ff::InputPtr format;
     ff::CodecCtxPtr video_dec;
     ff::CodecCtxPtr audio_dec;
+    int error = 0;  // FFmpeg's result of the step that failed; 0 when none did
 };
 
 // Opens path into `in` and points the record's input_ctx, decoder contexts, decoders

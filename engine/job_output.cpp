@@ -5,8 +5,8 @@
 bool CJobOutput::create(MediaJob* job, const char* path) {
     finish(job);
     AVFormatContext* raw = nullptr;
-    if (avformat_alloc_output_context2(&raw, job->output_format, nullptr, path) < 0 || !raw)
-        return false;
+    last_error_ = avformat_alloc_output_context2(&raw, job->output_format, nullptr, path);
+    if (last_error_ < 0 || !raw) return false;
     ctx_.reset(raw);
     job->output_ctx = raw;
     return true;
@@ -28,9 +28,11 @@ AVStream* CJobOutput::add_stream(MediaJob* job, OutKind kind) {
 bool CJobOutput::open_and_write_header() {
     if (!ctx_ || header_written_) return false;
     if (!(ctx_->oformat->flags & AVFMT_NOFILE) && !ctx_->pb) {
-        if (avio_open(&ctx_->pb, ctx_->url, AVIO_FLAG_WRITE) < 0) return false;
+        last_error_ = avio_open(&ctx_->pb, ctx_->url, AVIO_FLAG_WRITE);
+        if (last_error_ < 0) return false;
     }
-    if (ctx_->nb_streams == 0 || avformat_write_header(ctx_.get(), nullptr) < 0) {
+    last_error_ = ctx_->nb_streams == 0 ? AVERROR(EINVAL) : avformat_write_header(ctx_.get(), nullptr);
+    if (last_error_ < 0) {
         if (!(ctx_->oformat->flags & AVFMT_NOFILE)) avio_closep(&ctx_->pb);
         return false;
     }

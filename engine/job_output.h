@@ -30,6 +30,8 @@ public:
     // Opens the file and writes the header. On failure the file is closed again.
     bool open_and_write_header();
     bool header_written() const { return header_written_; }
+    // FFmpeg's result of the last failed create or header step (0 when none failed).
+    int last_error() const { return last_error_; }
 
     // Time stamps. Each input file is anchored once, before its first packet goes out:
     // the first file's first shown moment maps to 0 where the container takes negative
@@ -73,6 +75,7 @@ private:
     AVStream* video_ = nullptr;
     AVStream* audio_ = nullptr;
     bool header_written_ = false;
+    int last_error_ = 0;
     OutStreamClock vclock_, aclock_;
     bool anchored_ = false;
     int64_t offset_video_ = 0;  // added to rescaled time stamps, per output stream

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <cerrno>
+
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 
@@ -33,7 +37,7 @@ struct Compression {
     bool created = false;
 };
 
-bool compress_to(Compression& c, FILE* out, const uint8_t* rgb24) {
+bool compress_to(Compression& c, FILE* out, const StillPicture& picture) {
     c.cinfo.err = jpeg_std_error(&c.err.std);
     c.err.std.error_exit = still_error_exit;
     c.err.std.output_message = still_silent_message;
@@ -42,31 +46,47 @@ bool compress_to(Compression& c, FILE* out, const uint8_t* rgb24) {
     jpeg_create_compress(&c.cinfo);
     c.created = true;
     jpeg_stdio_dest(&c.cinfo, out);
-    c.cinfo.image_width = STILL_WIDTH;
-    c.cinfo.image_height = STILL_HEIGHT;
+    c.cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+    c.cinfo.image_height = static_cast<JDIMENSION>(picture.height);
     c.cinfo.input_components = 3;
     c.cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c.cinfo);
     jpeg_set_quality(&c.cinfo, STILL_QUALITY, TRUE);
     jpeg_start_compress(&c.cinfo, TRUE);
     while (c.cinfo.next_scanline < c.cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb24 + c.cinfo.next_scanline * STILL_ROW_BYTES);
+        const size_t offset = static_cast<size_t>(c.cinfo.next_scanline) * picture.width * 3;
+        JSAMPROW row = const_cast<JSAMPROW>(picture.rgb.data() + offset);
         jpeg_write_scanlines(&c.cinfo, &row, 1);
     }
     jpeg_finish_compress(&c.cinfo);
     return true;
 }
 
+
+// A new file beside `path`, made exclusively with the mode an ordinary file of the user's
+// gets (0666 less the umask, applied by the system): nothing process-wide is touched.
+int create_temporary_beside(const std::string& path, std::string& tmp) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 }  // namespace
 
-bool write_jpeg_still(const std::string& path, const uint8_t* rgb24) {
-    if (path.empty() || !rgb24) return false;
+bool write_jpeg_still(const std::string& path, const StillPicture& picture) {
+    if (path.empty() || !picture.ok() || picture.width <= 0 || picture.height <= 0 ||
+        picture.rgb.size() != static_cast<size_t>(picture.width) * 3 * picture.height)
+        return false;
     // A still that exists but may not be written stays as it is, as a plain
     // overwrite would have left it.
     if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return false;
 
-    std::string tmp = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(tmp.data());
+    std::string tmp;
+    const int fd = create_temporary_beside(path, tmp);
     if (fd < 0) return false;
     FILE* out = fdopen(fd, "wb");
     if (!out) {
@@ -76,16 +96,10 @@ bool write_jpeg_still(const std::string& path, const uint8_t* rgb24) {
     }
 
     Compression c;
-    bool ok = compress_to(c, out, rgb24);
+    bool ok = compress_to(c, out, picture);
     if (c.created) jpeg_destroy_compress(&c.cinfo);
     ok = (std::fflush(out) == 0) && ok;
     ok = (std::fclose(out) == 0) && ok;
-    // mkstemp makes the file 0600; a still is an ordinary file of the user's.
-    if (ok) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        ok = chmod(tmp.c_str(), 0666 & ~mask) == 0;
-    }
     if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) unlink(tmp.c_str());
     return ok;

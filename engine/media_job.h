@@ -1,10 +1,12 @@
-// The one job record shared by the interface and the media engine.
+// The worker's record of one job.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/media_probe.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,16 +24,11 @@ constexpr uint8_t FILE_PENDING = 255;
 constexpr uint8_t FILE_DONE = 1;
 constexpr uint8_t FILE_FAILED = 2;
 
-constexpr int32_t PROBE_OK = 0;
-constexpr int32_t PROBE_OPEN_FAILED = -1;
-constexpr int32_t PROBE_NO_STREAM_INFO = -2;
-constexpr int32_t PROBE_NO_VIDEO_DECODER = -4;
-constexpr int32_t PROBE_VIDEO_DECODER_FAILED = -5;
-
-// Fields keep the order and names the rest of the program relies on. FFmpeg objects
-// are raw pointers here; whoever makes one owns it through a holder (ff_holders.h),
-// so these pointers only ever borrow. The fields the worker and the interface touch
-// while a job runs are atomics: the interface polls them from its timer.
+// The worker's own state behind the runner (engine/job_runner.h): no front end sees it.
+// Fields keep their order and names. FFmpeg objects are raw pointers here; whoever makes
+// one owns it through a holder (ff_holders.h), so these pointers only ever borrow. The
+// fields another thread may read while a job runs (the stop request, the tests' view of
+// the progress) are atomics.
 struct MediaJob {
     AVFormatContext* input_ctx;
     AVCodecContext* video_dec_ctx;
@@ -110,9 +107,3 @@ std::vector<std::string> make_path_slots(int n);
 // Opens job->probe_path, writes the media facts into the record, closes everything it
 // opened on every path and returns PROBE_OK or a negative PROBE_* result.
 int32_t probe_input(MediaJob* job);
-
-// Name of a PROBE_* result ("PROBE_OK", ...), "PROBE_UNKNOWN" for anything else.
-const char* probe_result_name(int32_t result);
-
-// FFmpeg's own log is silent in the program; the CLI turns it on with --verbose.
-void set_ffmpeg_log_verbose(bool verbose);

@@ -4,39 +4,31 @@
 #include <cmath>
 
 #include "engine/ff_holders.h"
-#include "engine/jpeg_still.h"
 
 namespace {
 
 // What one grab makes; the holders release it on every way out.
 struct GrabState {
+    std::string path;
+    double position_s = 0.0;
+    int width = 0;
+    int height = 0;
+    int video_stream_index = -1;
+    double input_start_s = 0.0;
+    int64_t duration_us = 0;
     ff::InputPtr format;
     ff::CodecCtxPtr video_dec;
     ff::PacketPtr packet;
     ff::FramePtr decoded;
-    ff::FramePtr scaled;
     ff::SwsPtr scaler;
 };
 
-// The record only borrows from GrabState; nothing may point into it once it is gone.
-void clear_working_fields(MediaJob* job) {
-    job->input_ctx = nullptr;
-    job->video_dec_ctx = nullptr;
-    job->audio_dec_ctx = nullptr;
-    job->input_packet = nullptr;
-    job->decoded_picture = nullptr;
-    job->scaled_picture = nullptr;
-    job->scaler = nullptr;
-}
-
-void choose_streams(MediaJob* job, const AVFormatContext* fmt) {
-    job->video_stream_index = -1;
-    job->audio_stream_index = -1;
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        const AVMediaType type = fmt->streams[i]->codecpar->codec_type;
-        if (type == AVMEDIA_TYPE_VIDEO) job->video_stream_index = static_cast<int32_t>(i);
-        if (type == AVMEDIA_TYPE_AUDIO) job->audio_stream_index = static_cast<int32_t>(i);
-    }
+int last_video_stream(const AVFormatContext* fmt) {
+    int video = -1;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            video = static_cast<int>(i);
+    return video;
 }
 
 // Reading the stream information decodes a picture at the start of the file (for the
@@ -69,24 +61,25 @@ double container_start_s(const AVFormatContext* fmt) {
     return start != AV_NOPTS_VALUE ? start / 1000000.0 : 0.0;
 }
 
-int32_t open_for_grab(MediaJob* job, GrabState& g) {
+int32_t open_for_grab(GrabState& g) {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) return STILL_OPEN_FAILED;
     // On failure avformat_open_input frees the context itself.
-    if (avformat_open_input(&raw, job->probe_path.c_str(), nullptr, nullptr) != 0)
+    if (avformat_open_input(&raw, g.path.c_str(), nullptr, nullptr) != 0)
         return STILL_OPEN_FAILED;
     g.format.reset(raw);
-    job->input_ctx = raw;
     if (!header_tells_enough(raw) && avformat_find_stream_info(raw, nullptr) < 0)
         return STILL_NO_STREAM_INFO;
+    // The duration places a transport stream's byte seek.
+    g.duration_us = raw->duration;
 
-    choose_streams(job, raw);
-    if (job->video_stream_index < 0) return STILL_NO_VIDEO;
+    g.video_stream_index = last_video_stream(raw);
+    if (g.video_stream_index < 0) return STILL_NO_VIDEO;
 
-    const AVStream* st = raw->streams[job->video_stream_index];
-    job->video_decoder = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!job->video_decoder) return STILL_NO_VIDEO_DECODER;
-    g.video_dec.reset(avcodec_alloc_context3(job->video_decoder));
+    const AVStream* st = raw->streams[g.video_stream_index];
+    const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!decoder) return STILL_NO_VIDEO_DECODER;
+    g.video_dec.reset(avcodec_alloc_context3(decoder));
     if (!g.video_dec) return STILL_VIDEO_DECODER_FAILED;
     AVCodecContext* dec = g.video_dec.get();
     if (avcodec_parameters_to_context(dec, st->codecpar) < 0) return STILL_VIDEO_DECODER_FAILED;
@@ -95,8 +88,7 @@ int32_t open_for_grab(MediaJob* job, GrabState& g) {
     // before the first comes out) would only add latency; slices split one picture.
     dec->thread_count = 0;
     dec->thread_type = FF_THREAD_SLICE;
-    if (avcodec_open2(dec, job->video_decoder, nullptr) < 0) return STILL_VIDEO_DECODER_FAILED;
-    job->video_dec_ctx = dec;
+    if (avcodec_open2(dec, decoder, nullptr) < 0) return STILL_VIDEO_DECODER_FAILED;
     return STILL_WRITTEN;
 }
 
@@ -110,9 +102,9 @@ int64_t packet_time(const AVPacket* pkt) {
 // look for the last key frame whose time is not past the position, stepping back
 // when the first key frame found already is. Returns its byte offset, or -1 when the
 // time stamps cannot be trusted for that (the caller then keeps the plain offset).
-int64_t locate_key_frame_by_bytes(MediaJob* job, GrabState& g, int64_t offset, int64_t size) {
+int64_t locate_key_frame_by_bytes(GrabState& g, int64_t offset, int64_t size) {
     AVFormatContext* fmt = g.format.get();
-    const AVStream* st = fmt->streams[job->video_stream_index];
+    const AVStream* st = fmt->streams[g.video_stream_index];
     const double tick = av_q2d(st->time_base);
     if (tick <= 0.0) return -1;
     // The position counts from the start of the whole file, as the time seek's does.
@@ -120,21 +112,20 @@ int64_t locate_key_frame_by_bytes(MediaJob* job, GrabState& g, int64_t offset, i
     if (fmt->start_time != AV_NOPTS_VALUE)
         start = av_rescale_q(fmt->start_time, AV_TIME_BASE_Q, st->time_base);
     if (start == AV_NOPTS_VALUE) return -1;
-    const double position = job->range_start_s[job->current_file];
-    const int64_t target = start + std::llround(position / tick);
+    const int64_t target = start + std::llround(g.position_s / tick);
     const int64_t latest =
-        start + std::llround(2.0 * job->duration_us / 1e6 / tick) + std::llround(60.0 / tick);
+        start + std::llround(2.0 * g.duration_us / 1e6 / tick) + std::llround(60.0 / tick);
     AVPacket* pkt = g.packet.get();
 
     // Step back by about a second of the file's data at first, then ever further for
     // long groups of pictures.
-    const double bytes_per_second = static_cast<double>(size) / (job->duration_us / 1e6);
+    const double bytes_per_second = static_cast<double>(size) / (g.duration_us / 1e6);
     int64_t step = std::max<int64_t>(static_cast<int64_t>(bytes_per_second), 256 * 1024);
     for (int attempt = 0; attempt < 16; ++attempt) {
         if (av_seek_frame(fmt, -1, offset, AVSEEK_FLAG_BYTE) < 0) return -1;
         int64_t best = -1;
         while (av_read_frame(fmt, pkt) >= 0) {
-            const bool key = pkt->stream_index == job->video_stream_index &&
+            const bool key = pkt->stream_index == g.video_stream_index &&
                              (pkt->flags & AV_PKT_FLAG_KEY) && pkt->pos >= 0;
             const int64_t t = packet_time(pkt);
             const int64_t pos = pkt->pos;
@@ -155,24 +146,24 @@ int64_t locate_key_frame_by_bytes(MediaJob* job, GrabState& g, int64_t offset, i
 // Puts the input at the key frame at or before the position. Returns whether video
 // packets before the first key frame must be passed over (decoding from the middle of
 // a group of pictures gives damaged pictures).
-bool seek_to_position(MediaJob* job, GrabState& g) {
-    const double position = job->range_start_s[job->current_file];
+bool seek_to_position(GrabState& g) {
+    const double position = g.position_s;
     if (!(position > 0.0)) return false;
     AVFormatContext* fmt = g.format.get();
     const int64_t size = fmt->pb ? avio_size(fmt->pb) : -1;
-    if ((fmt->iformat->flags & AVFMT_TS_DISCONT) && job->duration_us > 0 && size > 0) {
-        const double fraction = std::min(1.0, position / (job->duration_us / 1e6));
+    if ((fmt->iformat->flags & AVFMT_TS_DISCONT) && g.duration_us > 0 && size > 0) {
+        const double fraction = std::min(1.0, position / (g.duration_us / 1e6));
         const auto offset = static_cast<int64_t>(fraction * static_cast<double>(size));
-        const int64_t key = locate_key_frame_by_bytes(job, g, offset, size);
+        const int64_t key = locate_key_frame_by_bytes(g, offset, size);
         av_seek_frame(fmt, -1, key >= 0 ? key : offset, AVSEEK_FLAG_BYTE);
         return key >= 0;
     }
-    const auto ts = static_cast<int64_t>((position + job->input_start_s) * 1000000.0);
+    const auto ts = static_cast<int64_t>((position + g.input_start_s) * 1000000.0);
     // Seek in the previewed stream's own ticks, rounded down: FFmpeg's conversion rounds
     // to the nearest tick, and half a frame up can land on the key frame after the
     // position.
-    const AVStream* st = fmt->streams[job->video_stream_index];
-    av_seek_frame(fmt, job->video_stream_index,
+    const AVStream* st = fmt->streams[g.video_stream_index];
+    av_seek_frame(fmt, g.video_stream_index,
                   av_rescale_q_rnd(ts, AV_TIME_BASE_Q, st->time_base, AV_ROUND_DOWN),
                   AVSEEK_FLAG_BACKWARD);
     return false;
@@ -189,14 +180,14 @@ bool decode_key_frame_alone(AVCodecContext* dec, const AVPacket* pkt, AVFrame* f
 }
 
 // Decodes until the first complete picture; false when the file ends without one.
-bool decode_first_picture(MediaJob* job, GrabState& g, bool skip_to_key) {
+bool decode_first_picture(GrabState& g, bool skip_to_key) {
     AVFormatContext* fmt = g.format.get();
     AVCodecContext* dec = g.video_dec.get();
     AVPacket* pkt = g.packet.get();
     AVFrame* frame = g.decoded.get();
     bool first = true;
     while (av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index != job->video_stream_index ||
+        if (pkt->stream_index != g.video_stream_index ||
             (skip_to_key && !(pkt->flags & AV_PKT_FLAG_KEY))) {
             av_packet_unref(pkt);
             continue;
@@ -224,57 +215,48 @@ bool decode_first_picture(MediaJob* job, GrabState& g, bool skip_to_key) {
     return avcodec_receive_frame(dec, frame) == 0;
 }
 
-int32_t grab(MediaJob* job, GrabState& g) {
-    const int32_t opened = open_for_grab(job, g);
+int32_t grab(GrabState& g, StillPicture& picture) {
+    const int32_t opened = open_for_grab(g);
     if (opened != STILL_WRITTEN) return opened;
 
     g.decoded.reset(av_frame_alloc());
-    g.scaled.reset(av_frame_alloc());
     g.packet.reset(av_packet_alloc());
-    if (!g.decoded || !g.scaled || !g.packet) return STILL_NO_PICTURE;
-    AVFrame* scaled = g.scaled.get();
-    scaled->format = AV_PIX_FMT_RGB24;
-    scaled->width = STILL_WIDTH;
-    scaled->height = STILL_HEIGHT;
-    // Alignment 1: rows of exactly 320 x 3 bytes, as the JPEG writer reads them.
-    if (av_frame_get_buffer(scaled, 1) < 0 || scaled->linesize[0] != STILL_ROW_BYTES)
-        return STILL_NO_PICTURE;
-    job->decoded_picture = g.decoded.get();
-    job->scaled_picture = scaled;
-    job->input_packet = g.packet.get();
-    job->got_picture = 0;
+    if (!g.decoded || !g.packet) return STILL_NO_PICTURE;
 
-    job->input_start_s = container_start_s(g.format.get());
-
-    if (!decode_first_picture(job, g, seek_to_position(job, g))) return STILL_NO_PICTURE;
-    job->got_picture = 1;
+    g.input_start_s = container_start_s(g.format.get());
+    if (!decode_first_picture(g, seek_to_position(g))) return STILL_NO_PICTURE;
 
     const AVFrame* pic = g.decoded.get();
-    g.scaler.reset(sws_getContext(pic->width, pic->height, AVPixelFormat(pic->format), STILL_WIDTH,
-                                  STILL_HEIGHT, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr,
+    g.scaler.reset(sws_getContext(pic->width, pic->height, AVPixelFormat(pic->format), g.width,
+                                  g.height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr,
                                   nullptr));
     if (!g.scaler) return STILL_SCALER_FAILED;
-    job->scaler = g.scaler.get();
-    sws_scale(g.scaler.get(), pic->data, pic->linesize, 0, pic->height, scaled->data,
-              scaled->linesize);
-    if (!write_jpeg_still(job->still_path, scaled->data[0])) return STILL_WRITE_FAILED;
+    // The scaler writes straight into the picture's rows: width * 3 bytes each, no padding.
+    picture.rgb.assign(static_cast<size_t>(g.width) * 3 * g.height, 0);
+    uint8_t* planes[4] = {picture.rgb.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {g.width * 3, 0, 0, 0};
+    sws_scale(g.scaler.get(), pic->data, pic->linesize, 0, pic->height, planes, strides);
+    picture.width = g.width;
+    picture.height = g.height;
     return STILL_WRITTEN;
 }
 
 }  // namespace
 
-int32_t grab_preview_still(MediaJob* job) {
-    job->input_start_s = 0.0;
-    job->video_stream_index = -1;
-    job->audio_stream_index = -1;
-    clear_working_fields(job);
-    int32_t result;
-    {
-        GrabState g;
-        result = grab(job, g);
-        clear_working_fields(job);
+StillPicture grab_picture(const std::string& path, double position_s, int width, int height) {
+    StillPicture picture;
+    if (width <= 0 || height <= 0) return picture;
+    GrabState g;
+    g.path = path;
+    g.position_s = position_s;
+    g.width = width;
+    g.height = height;
+    picture.result = grab(g, picture);
+    if (!picture.ok()) {
+        picture.rgb.clear();
+        picture.width = picture.height = 0;
     }
-    return result;
+    return picture;
 }
 
 const char* still_result_text(int32_t result) {

@@ -1,11 +1,13 @@
-// The preview still of the position the window shows: one picture of the file named
-// by probe_path, at the position in the range_start_s slot of current_file, written
-// as a JPEG at still_path.
+// The picture of a file at a position: the key frame at or before it, decoded and scaled
+// to the size asked for, returned in memory. Writing it somewhere is the caller's step
+// (engine/jpeg_still.h for a JPEG).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-#include "engine/media_job.h"
+#include "engine/media_probe.h"
 
 constexpr int32_t STILL_WRITTEN = 0;
 constexpr int32_t STILL_OPEN_FAILED = -1;
@@ -17,11 +19,19 @@ constexpr int32_t STILL_NO_PICTURE = -6;
 constexpr int32_t STILL_SCALER_FAILED = -7;
 constexpr int32_t STILL_WRITE_FAILED = -8;
 
-// Writes the key frame at or before the position, stretched to 320 x 240, over the
-// still. Any failure writes nothing, so the previous still stays as it was. Everything
-// opened is released before the call returns; the record's working pointers are left
-// cleared. The window ignores the result; the CLI reports it.
-int32_t grab_preview_still(MediaJob* job);
+// Rows of width * 3 bytes of RGB24, no padding.
+struct StillPicture {
+    int32_t result = STILL_NO_PICTURE;  // STILL_WRITTEN when the picture is there
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    bool ok() const { return result == STILL_WRITTEN; }
+};
+
+// The key frame at or before position_s (seconds from the file's start), stretched to
+// width x height. Everything opened is released before the call returns; any number of
+// grabs may run at once on different threads.
+StillPicture grab_picture(const std::string& path, double position_s, int width, int height);
 
 // One line of text for a STILL_* result, for the CLI.
 const char* still_result_text(int32_t result);

@@ -15,9 +15,6 @@ const OutputPreset OUTPUT_PRESETS[OUTPUT_PRESET_COUNT] = {
     {"MKV - Matroska Video(*.mkv)", "H.264", "VORBIS"},
 };
 
-OutputSettings cut_settings;
-OutputSettings merge_settings = default_merge_settings();
-
 namespace {
 
 struct FrameRateRow {
@@ -226,19 +223,20 @@ bool store_output_choices(const OutputChoices& choices, OutputSettings& settings
     return size.has_value();
 }
 
-void apply_output_settings(const OutputSettings& settings, MediaJob& job, JobLauncher launcher) {
-    job.video_codec_id = video_codec_id_from_name(settings.video_codec_name);
-    job.video_bit_rate = settings.video_rate_bps;
-    job.out_height = settings.frame_height;
-    job.out_width = settings.frame_width;
+OutputProfile profile_of_settings(const OutputSettings& settings, JobLauncher launcher) {
+    OutputProfile profile;
+    profile.video_codec_id = video_codec_id_from_name(settings.video_codec_name);
+    profile.video_bit_rate = settings.video_rate_bps;
+    profile.height = settings.frame_height;
+    profile.width = settings.frame_width;
     // A cut with no row (the "keep the source's rate" entry) asks for the source's rate by 0.
-    if (launcher == JobLauncher::CUT) job.out_frame_rate = 0.0;
+    if (launcher == JobLauncher::CUT) profile.frame_rate = 0.0;
     if (const std::optional<double> fps = frame_rate_from_text(settings.frame_rate_text)) {
-        job.out_frame_rate = *fps;
+        profile.frame_rate = *fps;
     }
-    job.audio_codec_id = audio_codec_id_from_name(settings.audio_codec_name);
-    job.audio_bit_rate = settings.audio_rate_bps;
-    job.audio_channels = settings.channel_count;
-    job.audio_sample_rate = settings.sample_rate_hz;
-    job.reencode = settings.direct_method ? 0 : 1;
+    profile.audio_codec_id = audio_codec_id_from_name(settings.audio_codec_name);
+    profile.audio_bit_rate = settings.audio_rate_bps;
+    profile.channels = settings.channel_count;
+    profile.sample_rate = settings.sample_rate_hz;
+    return profile;
 }

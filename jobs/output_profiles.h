@@ -1,5 +1,5 @@
 // The output profile vocabulary shared by the settings dialogs, the launchers and the CLI:
-// presets, the offered value lists, the text parsers and the mapping onto MediaJob.
+// presets, the offered value lists, the text parsers and the mapping onto a job's profile.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/media_job.h"
+#include "engine/job_request.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
 
 // Which launcher (and so which dialog's lists and rules) a call is about.
 enum class JobLauncher { CUT, MERGE };
@@ -80,7 +84,7 @@ AVCodecID video_codec_id_from_name(const std::string& name);
 // Audio codec id of a preset audio codec name; AV_CODEC_ID_NONE for unknown names.
 AVCodecID audio_codec_id_from_name(const std::string& name);
 
-// The profile a settings dialog stores and its launcher copies into MediaJob.
+// The profile a settings dialog's choices stand for, as texts parsed into numbers.
 struct OutputSettings {
     int32_t audio_rate_bps = 0;
     int32_t sample_rate_hz = 0;
@@ -94,12 +98,7 @@ struct OutputSettings {
     bool direct_method = false;
 };
 
-// Written by the cut dialog, read by the cut launcher; starts all zero/empty.
-extern OutputSettings cut_settings;
-// Written by the merge dialog, read by the merge launcher; starts at default_merge_settings().
-extern OutputSettings merge_settings;
-
-// The merge dialog's defaults as a record (what the main window puts into merge_settings).
+// The merge dialog's defaults as a record (what a merge's choices are stored over).
 OutputSettings default_merge_settings();
 
 // The texts a settings dialog holds when its start button is pressed.
@@ -121,6 +120,5 @@ OutputChoices default_output_choices(JobLauncher launcher, const std::string& ke
 // parse, in which case width and height keep their previous values and the rest is stored.
 bool store_output_choices(const OutputChoices& choices, OutputSettings& settings);
 
-// Copies settings into job's output fields as the given launcher does (frame rate, codec ids,
-// rates, size, channels, reencode); called after the output path is composed.
-void apply_output_settings(const OutputSettings& settings, MediaJob& job, JobLauncher launcher);
+// The job's re-encoding profile of settings (frame rate, codec ids, rates, size, channels).
+OutputProfile profile_of_settings(const OutputSettings& settings, JobLauncher launcher);

@@ -102,7 +102,7 @@ TEST(ConversionWorker, StopDuringCutFinishesTheOutputWithWhatWasWritten) {
     // MP4 keeps its index in the trailer: without it the file would not open at all.
     const std::string out = temp_dir() + "/stopped.mp4";
     auto job = make_job({{feed.path()}, out, false, 0.0, 20.0});
-    std::thread worker = start_conversion_worker(job.get());
+    std::thread worker([&job] { conversion_worker(job.get()); });
     const bool progressed = wait_for_progress(*job, 10);
     job->stop_requested = 1;
     feed.release();
@@ -120,7 +120,7 @@ TEST(ConversionWorker, StopDuringFirstFileOfMergeStillFinishesTheOutput) {
     PipeFeeder feed(fixture("copy_stream.mkv"), 0.6);
     const std::string out = temp_dir() + "/stopped.mp4";
     auto job = make_job({{feed.path(), fixture("copy_stream.mkv")}, out, true, 0, 0, 40});
-    std::thread worker = start_conversion_worker(job.get());
+    std::thread worker([&job] { conversion_worker(job.get()); });
     const bool progressed = wait_for_progress(*job, 5);
     job->stop_requested = 1;
     feed.release();

@@ -18,6 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int STILL_ROW_BYTES = STILL_WIDTH * 3;
+
+StillPicture picture_of(const std::vector<uint8_t>& rgb, int width = STILL_WIDTH,
+                        int height = STILL_HEIGHT) {
+    StillPicture p;
+    p.result = STILL_WRITTEN;
+    p.width = width;
+    p.height = height;
+    p.rgb = rgb;
+    return p;
+}
+
 std::vector<uint8_t> gradient() {
     std::vector<uint8_t> rgb(STILL_ROW_BYTES * STILL_HEIGHT);
     for (int y = 0; y < STILL_HEIGHT; ++y)
@@ -58,7 +70,7 @@ std::vector<std::string> names_in(const std::string& dir) {
 TEST(JpegStill, WritesA320x240BaselineJpegOfQuality80) {
     const std::string path = testing_support::temp_dir() + "/image.jpg";
     const auto rgb = gradient();
-    ASSERT_TRUE(write_jpeg_still(path, rgb.data()));
+    ASSERT_TRUE(write_jpeg_still(path, picture_of(rgb)));
     const auto jpeg = still_check::read_jpeg(path);
     ASSERT_TRUE(jpeg.readable);
     EXPECT_EQ(jpeg.width, 320);
@@ -82,7 +94,7 @@ TEST(JpegStill, WritesA320x240BaselineJpegOfQuality80) {
 TEST(JpegStill, FailedCompressionKeepsTheEarlierStill) {
     const std::string dir = testing_support::temp_dir();
     const std::string path = dir + "/image.jpg";
-    ASSERT_TRUE(write_jpeg_still(path, gradient().data()));
+    ASSERT_TRUE(write_jpeg_still(path, picture_of(gradient())));
     const std::string earlier = still_check::read_file(path);
     const auto pixels = noise();
 
@@ -90,7 +102,7 @@ TEST(JpegStill, FailedCompressionKeepsTheEarlierStill) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{2000, 2000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        return write_jpeg_still(path, pixels.data()) ? 1 : 0;
+        return write_jpeg_still(path, picture_of(pixels)) ? 1 : 0;
     });
     EXPECT_EQ(status, 0) << "1: reported success; -1: the process died";
     EXPECT_TRUE(still_check::read_file(path) == earlier) << "the earlier still changed";
@@ -107,8 +119,8 @@ TEST(JpegStill, UnwritableTargetsAreLeftAlone) {
     fs::create_directories(locked);
     fs::create_directories(open_dir);
     const auto rgb = gradient();
-    ASSERT_TRUE(write_jpeg_still(locked + "/image.jpg", rgb.data()));
-    ASSERT_TRUE(write_jpeg_still(open_dir + "/image.jpg", rgb.data()));
+    ASSERT_TRUE(write_jpeg_still(locked + "/image.jpg", picture_of(rgb)));
+    ASSERT_TRUE(write_jpeg_still(open_dir + "/image.jpg", picture_of(rgb)));
     chmod(locked.c_str(), 0555);
     chmod(open_dir.c_str(), 0777);
     chmod((open_dir + "/image.jpg").c_str(), 0444);
@@ -119,7 +131,7 @@ TEST(JpegStill, UnwritableTargetsAreLeftAlone) {
         SCOPED_TRACE(path);
         const int status = in_child([&] {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
-            return write_jpeg_still(path, pixels.data()) ? 1 : 0;
+            return write_jpeg_still(path, picture_of(pixels)) ? 1 : 0;
         });
         if (status == 3) GTEST_SKIP() << "cannot become an ordinary user here";
         EXPECT_EQ(status, 0);
@@ -128,6 +140,22 @@ TEST(JpegStill, UnwritableTargetsAreLeftAlone) {
     }
     chmod(locked.c_str(), 0755);
     fs::remove_all(base);
+}
+
+// Any size is written as given; a picture whose bytes do not fill its size, or a failed
+// grab, writes nothing.
+TEST(JpegStill, WritesTheSizeGivenAndRefusesAnInconsistentPicture) {
+    const std::string dir = testing_support::temp_dir();
+    std::vector<uint8_t> rgb(64 * 36 * 3, 200);
+    ASSERT_TRUE(write_jpeg_still(dir + "/small.jpg", picture_of(rgb, 64, 36)));
+    const auto jpeg = still_check::read_jpeg(dir + "/small.jpg");
+    EXPECT_EQ(jpeg.width, 64);
+    EXPECT_EQ(jpeg.height, 36);
+    EXPECT_FALSE(write_jpeg_still(dir + "/short.jpg", picture_of(rgb, 64, 37)));
+    StillPicture failed = picture_of(rgb, 64, 36);
+    failed.result = STILL_NO_PICTURE;
+    EXPECT_FALSE(write_jpeg_still(dir + "/failed.jpg", failed));
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"small.jpg"});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "engine/jpeg_still.h"
 #include "tests/engine/still_check.h"
@@ -17,25 +18,12 @@ using testing_support::temp_dir;
 
 namespace {
 
-struct JobDeleter {
-    void operator()(MediaJob* j) const { delete j; }
-};
-using JobPtr = std::unique_ptr<MediaJob, JobDeleter>;
-
-JobPtr new_job() {
-    JobPtr job(new MediaJob);
-    init_media_job(job.get());
-    return job;
-}
-
-// As the window does it: the file is probed when added, then previewed at a position.
-int32_t grab_at(MediaJob* job, const std::string& path, double position, const std::string& still) {
-    job->probe_path = path;
-    probe_input(job);
-    job->current_file = 0;
-    job->range_start_s[0] = position;
-    job->still_path = still;
-    return grab_preview_still(job);
+// As the window and the CLI do it: the picture in memory, then the JPEG.
+int32_t grab_at(const std::string& path, double position, const std::string& still) {
+    const StillPicture picture = grab_picture(path, position, STILL_WIDTH, STILL_HEIGHT);
+    if (!picture.ok()) return picture.result;
+    EXPECT_EQ(picture.rgb.size(), size_t(STILL_WIDTH) * STILL_HEIGHT * 3);
+    return write_jpeg_still(still, picture) ? STILL_WRITTEN : STILL_WRITE_FAILED;
 }
 
 void expect_still_format(const std::string& still) {
@@ -62,16 +50,15 @@ class StillPositions : public ::testing::TestWithParam<const char*> {};
 TEST_P(StillPositions, ShowsTheKeyFrameAtOrBeforeThePosition) {
     const std::string src = fixture(GetParam());
     const std::string dir = temp_dir();
-    auto job = new_job();
-    job->probe_path = src;
-    ASSERT_EQ(probe_input(job.get()), PROBE_OK);
-    const double duration = job->duration_us / 1e6;
+    const MediaFacts facts = probe_media(src);
+    ASSERT_TRUE(facts.usable());
+    const double duration = facts.duration_us / 1e6;
     ASSERT_GT(duration, 0);
     for (const double fraction : {0.0, 0.25, 0.5, 1.0}) {
         const double position = duration * fraction;
         SCOPED_TRACE(testing::Message() << GetParam() << " at " << position << " s");
         const std::string still = dir + "/image.jpg";
-        ASSERT_EQ(grab_at(job.get(), src, position, still), STILL_WRITTEN);
+        ASSERT_EQ(grab_at(src, position, still), STILL_WRITTEN);
         expect_still_format(still);
 
         const double key = still_check::key_frame_time_at_or_before(src, position);
@@ -94,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, StillPositions,
 TEST(StillFailures, WriteNothingAndKeepTheEarlierStill) {
     const std::string dir = temp_dir();
     const std::string still = dir + "/image.jpg";
-    auto job = new_job();
-    ASSERT_EQ(grab_at(job.get(), fixture("mpeg4_aac.mov"), 2.0, still), STILL_WRITTEN);
+    ASSERT_EQ(grab_at(fixture("mpeg4_aac.mov"), 2.0, still), STILL_WRITTEN);
     const std::string earlier = still_check::read_file(still);
     ASSERT_FALSE(earlier.empty());
 
@@ -117,13 +103,8 @@ TEST(StillFailures, WriteNothingAndKeepTheEarlierStill) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source + " -> " + c.target);
-        EXPECT_EQ(grab_at(job.get(), c.source, 1.0, c.target), c.result);
+        EXPECT_EQ(grab_at(c.source, 1.0, c.target), c.result);
         EXPECT_TRUE(still_check::read_file(still) == earlier) << "the earlier still changed";
-        EXPECT_EQ(job->input_ctx, nullptr);
-        EXPECT_EQ(job->video_dec_ctx, nullptr);
-        EXPECT_EQ(job->decoded_picture, nullptr);
-        EXPECT_EQ(job->scaled_picture, nullptr);
-        EXPECT_EQ(job->scaler, nullptr);
     }
     auto names = files_in(dir);
     std::sort(names.begin(), names.end());
@@ -134,8 +115,7 @@ TEST(StillFailures, WriteNothingAndKeepTheEarlierStill) {
 TEST(StillShape, WideSourceIsStretched) {
     const std::string src = fixture("still_wide_1920x800.mp4");
     const std::string still = temp_dir() + "/image.jpg";
-    auto job = new_job();
-    ASSERT_EQ(grab_at(job.get(), src, 0.0, still), STILL_WRITTEN);
+    ASSERT_EQ(grab_at(src, 0.0, still), STILL_WRITTEN);
     const auto jpeg = still_check::read_jpeg(still);
     ASSERT_EQ(jpeg.width, 320);
     ASSERT_EQ(jpeg.height, 240);
@@ -150,11 +130,43 @@ TEST(StillShape, WideSourceIsStretched) {
 TEST(StillStreams, LastVideoStreamIsShown) {
     const std::string src = fixture("two_streams.mkv");
     const std::string still = temp_dir() + "/image.jpg";
-    auto job = new_job();
-    ASSERT_EQ(grab_at(job.get(), src, 0.0, still), STILL_WRITTEN);
-    EXPECT_EQ(job->video_stream_index, 1);
+    ASSERT_EQ(grab_at(src, 0.0, still), STILL_WRITTEN);
     const auto expected = still_check::ffmpeg_picture_at(src, 0.0);
     EXPECT_GT(still_check::psnr(still_check::read_jpeg(still).rgb, expected), 30.0);
+}
+
+// The picture comes back at the size asked for, whatever the still's size; grabs on
+// several threads at once (as the window's and a CLI's could) each get their own file's
+// picture.
+TEST(StillPicture, AnySizeAndSideBySide) {
+    const struct {
+        const char* file;
+        int width, height;
+    } cases[] = {{"h264_aac.mp4", 64, 48}, {"still_wide_1920x800.mp4", 640, 266},
+                 {"mpeg4_aac.mov", 1, 1}, {"two_streams.mkv", 161, 121}};
+    std::vector<StillPicture> pictures(std::size(cases));
+    {
+        std::vector<std::jthread> threads;
+        for (size_t i = 0; i < std::size(cases); ++i)
+            threads.emplace_back([&, i] {
+                pictures[i] = grab_picture(fixture(cases[i].file), 0.0, cases[i].width,
+                                           cases[i].height);
+            });
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        ASSERT_TRUE(pictures[i].ok()) << pictures[i].result;
+        EXPECT_EQ(pictures[i].width, cases[i].width);
+        EXPECT_EQ(pictures[i].height, cases[i].height);
+        ASSERT_EQ(pictures[i].rgb.size(), size_t(cases[i].width) * cases[i].height * 3);
+        if (cases[i].width < 64) continue;
+        const std::string filter = "scale=" + std::to_string(cases[i].width) + ":" +
+                                   std::to_string(cases[i].height) + ":" +
+                                   still_check::SCALE_FLAGS;
+        const auto expected = still_check::ffmpeg_picture_at(fixture(cases[i].file), 0.0, filter);
+        EXPECT_GT(still_check::psnr(pictures[i].rgb, expected), 30.0);
+    }
+    EXPECT_FALSE(grab_picture(fixture("h264_aac.mp4"), 0.0, 0, 240).ok());
 }
 
 }  // namespace

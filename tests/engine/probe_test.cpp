@@ -28,34 +28,46 @@ struct ProbeCase {
 
 class ProbeTable : public ::testing::TestWithParam<ProbeCase> {};
 
-TEST_P(ProbeTable, WritesTheFactsAndReleasesTheInput) {
+TEST_P(ProbeTable, ReadsTheFacts) {
     const ProbeCase& c = GetParam();
-    auto job = new_job();
-    job->probe_path = fixture(c.file);
-    EXPECT_EQ(probe_input(job.get()), c.result);
-    EXPECT_EQ(job->input_ctx, nullptr);
-    EXPECT_EQ(job->video_dec_ctx, nullptr);
-    EXPECT_EQ(job->audio_dec_ctx, nullptr);
+    const MediaFacts f = probe_media(fixture(c.file));
+    EXPECT_EQ(f.path, fixture(c.file));
+    EXPECT_EQ(f.result, c.result);
     if (c.result == PROBE_NO_VIDEO_DECODER) {
-        EXPECT_EQ(job->video_stream_index, c.video_index);
+        EXPECT_EQ(f.video_stream_index, c.video_index);
         return;
     }
-    if (c.result != PROBE_OK) return;
-    EXPECT_EQ(job->video_stream_index, c.video_index);
-    EXPECT_EQ(job->audio_stream_index, c.audio_index);
-    EXPECT_EQ(job->source_width, c.width);
-    EXPECT_EQ(job->source_height, c.height);
-    if (c.video_index >= 0) {
-        EXPECT_EQ(job->source_rate_num, c.rate_num);
-        EXPECT_EQ(job->source_rate_den, c.rate_den);
-        EXPECT_DOUBLE_EQ(job->source_frame_rate, c.source_frame_rate);
-    } else {
-        EXPECT_EQ(job->video_codec_id, 0);
-        EXPECT_EQ(job->video_bit_rate, 0);
+    if (c.result != PROBE_OK) {
+        EXPECT_FALSE(f.usable());
+        return;
     }
-    EXPECT_EQ(job->range_start_us, 0);
-    EXPECT_EQ(job->range_end_us, job->duration_us);
-    EXPECT_EQ(job->range_end_us >= 0, c.has_duration);
+    EXPECT_EQ(f.video_stream_index, c.video_index);
+    EXPECT_EQ(f.audio_stream_index, c.audio_index);
+    EXPECT_EQ(f.has_video(), c.video_index >= 0);
+    EXPECT_EQ(f.width, c.width);
+    EXPECT_EQ(f.height, c.height);
+    if (c.video_index >= 0) {
+        EXPECT_EQ(f.rate_num, c.rate_num);
+        EXPECT_EQ(f.rate_den, c.rate_den);
+        EXPECT_DOUBLE_EQ(f.frame_rate, c.source_frame_rate);
+    } else {
+        EXPECT_EQ(f.video_codec_id, 0);
+        EXPECT_EQ(f.video_bit_rate, 0);
+    }
+    EXPECT_EQ(f.has_duration, c.has_duration);
+    EXPECT_EQ(f.usable(), c.has_duration);
+}
+
+// The worker's own probe of a record leaves no FFmpeg object behind.
+TEST(Probe, RecordProbeReleasesTheInput) {
+    auto job = new_job();
+    for (const char* file : {"h264_aac.mp4", "text.txt", "unknown_codec.avi"}) {
+        job->probe_path = fixture(file);
+        probe_input(job.get());
+        EXPECT_EQ(job->input_ctx, nullptr) << file;
+        EXPECT_EQ(job->video_dec_ctx, nullptr) << file;
+        EXPECT_EQ(job->audio_dec_ctx, nullptr) << file;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,7 +36,7 @@ TEST(ReencodeWorker, StopFinishesAPlayableOutput) {
     const std::string out = temp_dir() + "/stopped.mp4";
     auto job = make_job({{fixture("h264_aac.mp4")}, out, false, 1.0, 22.0});
     choose_h264_profile(job.get());
-    std::thread worker = start_conversion_worker(job.get());
+    std::thread worker([&job] { conversion_worker(job.get()); });
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (job->percent < 20 && job->current_file < 1 && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

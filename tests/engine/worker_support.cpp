@@ -27,7 +27,7 @@ std::unique_ptr<MediaJob> make_job(const JobSpec& request) {
 }
 
 void run_to_end(MediaJob* job) {
-    std::thread worker = start_conversion_worker(job);
+    std::thread worker([job] { conversion_worker(job); });
     worker.join();
 }
 
