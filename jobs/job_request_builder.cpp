@@ -129,12 +129,13 @@ BuiltRequest build_cut_request(const CutAsk& ask) {
         check.duration_ms = duration_ms;
         return check;
     };
-    if (end_ms <= start_ms) {
-        built.check = range_refusal(RequestRefusal::EMPTY_RANGE);
-        return built;
-    }
+    // A start past the end is named as such, whatever end was given with it.
     if (start_ms >= duration_ms) {
         built.check = range_refusal(RequestRefusal::START_PAST_END);
+        return built;
+    }
+    if (end_ms <= start_ms) {
+        built.check = range_refusal(RequestRefusal::EMPTY_RANGE);
         return built;
     }
     built.check = check_folder(ask.folder);

@@ -15,7 +15,7 @@ log=$build/tsan.log
 : > "$log"
 cd "$build"
 status=0
-./velmora_engine_tests --gtest_filter='ConversionWorker*:ReencodeWorker*' >>"$log" 2>&1 || status=1
+./velmora_engine_tests --gtest_filter='ConversionWorker*:ReencodeWorker*:JobRunner*' >>"$log" 2>&1 || status=1
 ./velmora_job_launch_tests >>"$log" 2>&1 || status=1
 ./velmora_job_settings_tests >>"$log" 2>&1 || status=1
 reports=$(grep -c "WARNING: ThreadSanitizer" "$log" || true)

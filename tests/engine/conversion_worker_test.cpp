@@ -25,53 +25,6 @@ int packet_count(const std::string& path) {
     return static_cast<int>(std::count(r.out.begin(), r.out.end(), '\n'));
 }
 
-// Feeds a file through a named pipe: the first `head` bytes at once, the rest once
-// release() is called, so the reader is known to stand in the middle of the file.
-class PipeFeeder {
-public:
-    PipeFeeder(const std::string& source, double head_share) {
-        std::signal(SIGPIPE, SIG_IGN);
-        path_ =
-            temp_dir() + "/pipe." + std::filesystem::path(source).extension().string().substr(1);
-        mkfifo(path_.c_str(), 0600);
-        std::ifstream in(source, std::ios::binary);
-        data_.assign(std::istreambuf_iterator<char>(in), {});
-        head_ = static_cast<size_t>(static_cast<double>(data_.size()) * head_share);
-        writer_ = std::thread([this] {
-            const int fd = open(path_.c_str(), O_WRONLY);
-            if (fd < 0) return;
-            write_all(fd, 0, head_);
-            gate_.get_future().wait();
-            write_all(fd, head_, data_.size());
-            close(fd);
-        });
-    }
-    ~PipeFeeder() {
-        release();
-        writer_.join();
-    }
-    void release() {
-        if (!released_) gate_.set_value();
-        released_ = true;
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    void write_all(int fd, size_t from, size_t to) {
-        while (from < to) {
-            const ssize_t n = write(fd, data_.data() + from, to - from);
-            if (n <= 0) return;  // the reader went away
-            from += static_cast<size_t>(n);
-        }
-    }
-    std::string path_;
-    std::vector<char> data_;
-    size_t head_ = 0;
-    std::promise<void> gate_;
-    bool released_ = false;
-    std::thread writer_;
-};
-
 // Waits until the worker has written some of the output (percent moves), at most 30 s.
 bool wait_for_progress(const MediaJob& job, int at_least) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -152,7 +152,7 @@ double key_frame_time_at_or_before(const std::string& path, double position) {
 }
 
 std::vector<uint8_t> ffmpeg_picture_at(const std::string& path, double pts,
-                                       const std::string& shape) {
+                                       const std::string& shape, size_t bytes) {
     const int video = last_video_index(testing_support::ffprobe(path));
     if (video < 0) return {};
     char select[64];
@@ -162,7 +162,7 @@ std::vector<uint8_t> ffmpeg_picture_at(const std::string& path, double pts,
                                                  "-i", path, "-map", "0:" + std::to_string(video),
                                                  "-vf", filters, "-vsync", "passthrough",
                                                  "-frames:v", "1", "-f", "rawvideo", "-"});
-    if (r.exit_code != 0 || r.out.size() != 320u * 240u * 3u) return {};
+    if (r.exit_code != 0 || r.out.size() != bytes) return {};
     return {r.out.begin(), r.out.end()};
 }
 

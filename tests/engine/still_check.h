@@ -35,7 +35,8 @@ double key_frame_time_at_or_before(const std::string& path, double position);
 // chroma samples, which on saturated test patterns alone costs some 10 dB.
 inline const std::string SCALE_FLAGS = "flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp";
 std::vector<uint8_t> ffmpeg_picture_at(const std::string& path, double pts,
-                                       const std::string& shape = "scale=320:240:" + SCALE_FLAGS);
+                                       const std::string& shape = "scale=320:240:" + SCALE_FLAGS,
+                                       size_t bytes = 320u * 240u * 3u);
 
 // Peak signal-to-noise ratio of two pictures of equal size, in dB.
 double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);

@@ -1,5 +1,16 @@
 #include "tests/engine/worker_support.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/media_check.h"
+
 namespace worker_test {
 
 std::unique_ptr<MediaJob> make_job(const JobSpec& request) {
@@ -29,6 +40,42 @@ std::unique_ptr<MediaJob> make_job(const JobSpec& request) {
 void run_to_end(MediaJob* job) {
     std::thread worker([job] { conversion_worker(job); });
     worker.join();
+}
+
+PipeFeeder::PipeFeeder(const std::string& source, double head_share) {
+    std::signal(SIGPIPE, SIG_IGN);
+    path_ = testing_support::temp_dir() + "/pipe." +
+            std::filesystem::path(source).extension().string().substr(1);
+    mkfifo(path_.c_str(), 0600);
+    std::ifstream in(source, std::ios::binary);
+    data_.assign(std::istreambuf_iterator<char>(in), {});
+    head_ = static_cast<size_t>(static_cast<double>(data_.size()) * head_share);
+    writer_ = std::thread([this] {
+        const int fd = open(path_.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        write_all(fd, 0, head_);
+        gate_.get_future().wait();
+        write_all(fd, head_, data_.size());
+        close(fd);
+    });
+}
+
+PipeFeeder::~PipeFeeder() {
+    release();
+    writer_.join();
+}
+
+void PipeFeeder::release() {
+    if (!released_) gate_.set_value();
+    released_ = true;
+}
+
+void PipeFeeder::write_all(int fd, size_t from, size_t to) {
+    while (from < to) {
+        const ssize_t n = write(fd, data_.data() + from, to - from);
+        if (n <= 0) return;  // the reader went away
+        from += static_cast<size_t>(n);
+    }
 }
 
 }  // namespace worker_test

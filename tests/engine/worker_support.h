@@ -1,8 +1,10 @@
 // Running a job on the worker thread the way a launcher does, for the engine tests.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/conversion_worker.h"
@@ -24,6 +26,25 @@ std::unique_ptr<MediaJob> make_job(const JobSpec& request);
 
 // Starts the worker and waits for it.
 void run_to_end(MediaJob* job);
+
+// Feeds a file through a named pipe: the first part of its bytes at once, the rest once
+// release() is called, so the reader is known to stand in the middle of the file.
+class PipeFeeder {
+public:
+    PipeFeeder(const std::string& source, double head_share);
+    ~PipeFeeder();
+    void release();
+    const std::string& path() const { return path_; }
+
+private:
+    void write_all(int fd, size_t from, size_t to);
+    std::string path_;
+    std::vector<char> data_;
+    size_t head_ = 0;
+    std::promise<void> gate_;
+    bool released_ = false;
+    std::thread writer_;
+};
 
 }  // namespace worker_test
 

@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::unique_ptr<MediaJob> fresh_job() {
-    auto job = std::make_unique<MediaJob>();
-    init_media_job(job.get());
-    return job;
+extern "C" {
+#include <libavcodec/codec_id.h>
 }
+
+namespace {
 
 TEST(OutputPresets, LabelsGiveExtensionsAndCodecIds) {
     struct Row {
@@ -223,24 +221,17 @@ TEST(ChannelCount, FromChannelText) {
     EXPECT_FALSE(channel_count_from_text("Stereo").has_value());
 }
 
-TEST(OutputSettingsRecords, StartingValues) {
-    EXPECT_EQ(cut_settings.video_rate_bps, 0);
-    EXPECT_EQ(cut_settings.frame_rate_text, "");
-    EXPECT_FALSE(cut_settings.direct_method);
-
-    const OutputSettings defaults = default_merge_settings();
-    for (const OutputSettings* s :
-         {&defaults, static_cast<const OutputSettings*>(&merge_settings)}) {
-        EXPECT_EQ(s->audio_rate_bps, 192000);
-        EXPECT_EQ(s->sample_rate_hz, 44100);
-        EXPECT_EQ(s->channel_count, 2);
-        EXPECT_EQ(s->video_rate_bps, 3000000);
-        EXPECT_EQ(s->frame_width, 320);
-        EXPECT_EQ(s->frame_height, 240);
-        EXPECT_EQ(s->frame_rate_text, "29.97 fps");
-        EXPECT_EQ(s->video_codec_name, "MPEG4");
-        EXPECT_EQ(s->audio_codec_name, "AAC");
-    }
+TEST(OutputSettingsRecords, MergeDefaults) {
+    const OutputSettings s = default_merge_settings();
+    EXPECT_EQ(s.audio_rate_bps, 192000);
+    EXPECT_EQ(s.sample_rate_hz, 44100);
+    EXPECT_EQ(s.channel_count, 2);
+    EXPECT_EQ(s.video_rate_bps, 3000000);
+    EXPECT_EQ(s.frame_width, 320);
+    EXPECT_EQ(s.frame_height, 240);
+    EXPECT_EQ(s.frame_rate_text, "29.97 fps");
+    EXPECT_EQ(s.video_codec_name, "MPEG4");
+    EXPECT_EQ(s.audio_codec_name, "AAC");
 }
 
 TEST(StoreOutputChoices, MergeDefaultsGiveTheMergeRecord) {
@@ -286,50 +277,43 @@ TEST(StoreOutputChoices, BadSizeKeepsPreviousPictureAndStoresTheRest) {
     EXPECT_FALSE(stored.direct_method);
 }
 
-TEST(ApplyOutputSettings, MergeDefaultsFillTheJob) {
-    auto job = fresh_job();
-    apply_output_settings(default_merge_settings(), *job, JobLauncher::MERGE);
-    EXPECT_EQ(job->video_codec_id, AV_CODEC_ID_MPEG4);
-    EXPECT_EQ(job->audio_codec_id, AV_CODEC_ID_AAC);
-    EXPECT_EQ(job->video_bit_rate, 3000000);
-    EXPECT_EQ(job->out_width, 320);
-    EXPECT_EQ(job->out_height, 240);
-    EXPECT_EQ(job->out_frame_rate, 29.97);
-    EXPECT_EQ(job->audio_bit_rate, 192000);
-    EXPECT_EQ(job->audio_sample_rate, 44100);
-    EXPECT_EQ(job->audio_channels, 2);
-    EXPECT_EQ(job->reencode, 1);
+TEST(ProfileOfSettings, MergeDefaultsGiveTheProfile) {
+    const OutputProfile p = profile_of_settings(default_merge_settings(), JobLauncher::MERGE);
+    EXPECT_EQ(p.video_codec_id, AV_CODEC_ID_MPEG4);
+    EXPECT_EQ(p.audio_codec_id, AV_CODEC_ID_AAC);
+    EXPECT_EQ(p.video_bit_rate, 3000000);
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 240);
+    EXPECT_EQ(p.frame_rate, 29.97);
+    EXPECT_EQ(p.audio_bit_rate, 192000);
+    EXPECT_EQ(p.sample_rate, 44100);
+    EXPECT_EQ(p.channels, 2);
 }
 
-TEST(ApplyOutputSettings, FrameRateRulesDifferPerLauncher) {
+TEST(ProfileOfSettings, FrameRateOfEachLauncher) {
     struct Case {
         JobLauncher launcher;
         const char* frame_rate_text;
-        double previous;
         double expected;
     };
     const Case cases[] = {
         // The cut's "keep the source's rate" entry, whatever its language text, gives 0.
-        {JobLauncher::CUT, "Keep original", 25.0, 0.0},
-        {JobLauncher::CUT, "保持原帧率", 25.0, 0.0},
-        {JobLauncher::CUT, "29.97 fps", 25.0, 29.97},
-        {JobLauncher::CUT, "20.0 fps", 0.0, 20.0},
-        // A merge leaves the rate alone when the text has no row.
-        {JobLauncher::MERGE, "29.97 fps", 25.0, 29.97},
-        {JobLauncher::MERGE, "no such rate", 25.0, 25.0},
+        {JobLauncher::CUT, "Keep original", 0.0},
+        {JobLauncher::CUT, "保持原帧率", 0.0},
+        {JobLauncher::CUT, "29.97 fps", 29.97},
+        {JobLauncher::CUT, "20.0 fps", 20.0},
+        {JobLauncher::MERGE, "29.97 fps", 29.97},
+        {JobLauncher::MERGE, "14.985 fps", 14.985},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame_rate_text);
-        auto job = fresh_job();
-        job->out_frame_rate = c.previous;
         OutputSettings settings = default_merge_settings();
         settings.frame_rate_text = c.frame_rate_text;
-        apply_output_settings(settings, *job, c.launcher);
-        EXPECT_EQ(job->out_frame_rate, c.expected);
+        EXPECT_EQ(profile_of_settings(settings, c.launcher).frame_rate, c.expected);
     }
 }
 
-TEST(ApplyOutputSettings, CutWithEveryPresetAndMethod) {
+TEST(ProfileOfSettings, CutWithEveryPresetAndMethod) {
     const AVCodecID videos[] = {AV_CODEC_ID_MPEG4, AV_CODEC_ID_H264, AV_CODEC_ID_MPEG4,
                                 AV_CODEC_ID_FLV1,  AV_CODEC_ID_WMV2, AV_CODEC_ID_MPEG4,
                                 AV_CODEC_ID_H264};
@@ -348,38 +332,33 @@ TEST(ApplyOutputSettings, CutWithEveryPresetAndMethod) {
             choices.frame_rate_text = "14.985 fps";
             OutputSettings settings;
             ASSERT_TRUE(store_output_choices(choices, settings));
-            auto job = fresh_job();
-            apply_output_settings(settings, *job, JobLauncher::CUT);
-            EXPECT_EQ(job->video_codec_id, videos[preset]);
-            EXPECT_EQ(job->audio_codec_id, audios[preset]);
-            // The profile is written whatever the method; only reencode tells them apart.
-            EXPECT_EQ(job->reencode, direct ? 0 : 1);
-            EXPECT_EQ(job->video_bit_rate, 3000000);
-            EXPECT_EQ(job->out_width, 1920);
-            EXPECT_EQ(job->out_height, 1080);
-            EXPECT_EQ(job->out_frame_rate, 14.985);
-            EXPECT_EQ(job->audio_bit_rate, 32000);
-            EXPECT_EQ(job->audio_sample_rate, 22050);
-            EXPECT_EQ(job->audio_channels, 2);
+            const OutputProfile p = profile_of_settings(settings, JobLauncher::CUT);
+            EXPECT_EQ(p.video_codec_id, videos[preset]);
+            EXPECT_EQ(p.audio_codec_id, audios[preset]);
+            EXPECT_EQ(p.video_bit_rate, 3000000);
+            EXPECT_EQ(p.width, 1920);
+            EXPECT_EQ(p.height, 1080);
+            EXPECT_EQ(p.frame_rate, 14.985);
+            EXPECT_EQ(p.audio_bit_rate, 32000);
+            EXPECT_EQ(p.sample_rate, 22050);
+            EXPECT_EQ(p.channels, 2);
         }
     }
 }
 
-TEST(ApplyOutputSettings, MergeMonoChoice) {
+TEST(ProfileOfSettings, MergeMonoChoice) {
     OutputChoices choices = default_output_choices(JobLauncher::MERGE, "");
     choices.preset_index = 6;
     choices.direct_method = false;
     choices.channel_count = *channel_count_from_text("1 Channel Mono");
     OutputSettings settings = default_merge_settings();
     ASSERT_TRUE(store_output_choices(choices, settings));
-    auto job = fresh_job();
-    apply_output_settings(settings, *job, JobLauncher::MERGE);
+    const OutputProfile p = profile_of_settings(settings, JobLauncher::MERGE);
     EXPECT_EQ(settings.video_codec_name, "H.264");
     EXPECT_EQ(settings.audio_codec_name, "VORBIS");
-    EXPECT_EQ(job->video_codec_id, AV_CODEC_ID_H264);
-    EXPECT_EQ(job->audio_codec_id, AV_CODEC_ID_VORBIS);
-    EXPECT_EQ(job->audio_channels, 1);
-    EXPECT_EQ(job->reencode, 1);
+    EXPECT_EQ(p.video_codec_id, AV_CODEC_ID_H264);
+    EXPECT_EQ(p.audio_codec_id, AV_CODEC_ID_VORBIS);
+    EXPECT_EQ(p.channels, 1);
 }
 
 }  // namespace
