@@ -131,14 +131,14 @@ FileRun run_file(MediaJob* job, CJobOutput& out, int i, CReencodeJob* reencode,
     std::unique_ptr<CFileMethod> method = make_file_method(job, out, window, reencode);
     if (!method) return failed("choosing the method");
     if (has_video && !method->setup_video_output(first))
-        return failed("setting up the video output");
+        return failed("setting up the video output", method->error());
     if (has_audio && !method->setup_audio_output(first))
-        return failed("setting up the sound output");
+        return failed("setting up the sound output", method->error());
     if (first && !out.open_and_write_header())
         return failed("writing the output's header", out.last_error());
 
     if (window.is_cut) seek_to_cut_start(job, job->range_start_s[i]);
-    if (!method->prepare()) return failed("preparing the file");
+    if (!method->prepare()) return failed("preparing the file", method->error());
     out.next_file();
 
     int error = 0;
@@ -238,8 +238,8 @@ public:
         if (!os) return false;
         if (first_file) {
             const AVStream* is = job_->input_ctx->streams[job_->video_stream_index];
-            rj_.video_open =
-                rj_.video.open(*job_, is, job_->video_dec_ctx, job_->output_ctx, os) >= 0;
+            error_ = rj_.video.open(*job_, is, job_->video_dec_ctx, job_->output_ctx, os);
+            rj_.video_open = error_ >= 0;
         }
         return rj_.video_open;
     }
@@ -248,7 +248,10 @@ public:
         AVStream* os =
             first_file ? out_.add_stream(job_, OutKind::AUDIO) : out_.stream(OutKind::AUDIO);
         if (!os) return false;
-        if (first_file) rj_.audio_open = rj_.audio.open(*job_, job_->output_ctx, os) >= 0;
+        if (first_file) {
+            error_ = rj_.audio.open(*job_, job_->output_ctx, os);
+            rj_.audio_open = error_ >= 0;
+        }
         return rj_.audio_open;
     }
 
@@ -268,9 +271,9 @@ public:
         if (job_->audio_stream_index >= 0 && rj_.audio_open && job_->audio_dec_ctx &&
             avcodec_is_open(job_->audio_dec_ctx)) {
             audio_active_ = true;
-            if (rj_.audio.begin_file(in->streams[job_->audio_stream_index], job_->audio_dec_ctx,
-                                     w) < 0)
-                return false;
+            error_ = rj_.audio.begin_file(in->streams[job_->audio_stream_index],
+                                          job_->audio_dec_ctx, w);
+            if (error_ < 0) return false;
         }
         return true;
     }
@@ -281,6 +284,8 @@ public:
     int audio_packet(AVPacket* pkt) override {
         return audio_active_ ? rj_.audio.push_packet(pkt, rj_.audio_sink) : 0;
     }
+
+    int error() const override { return error_ < 0 ? error_ : 0; }
 
     bool file_done() const override {
         return (!video_active_ || rj_.video.done()) && (!audio_active_ || rj_.audio.done()) &&
@@ -303,6 +308,7 @@ private:
     CReencodeJob& rj_;
     bool video_active_ = false;
     bool audio_active_ = false;
+    int error_ = 0;
 };
 
 }  // namespace

@@ -37,6 +37,9 @@ public:
     // True once the file has nothing more to write (a cut reached its end).
     virtual bool file_done() const = 0;
 
+    // FFmpeg's result of the set-up or preparation step that failed, 0 when it gave none.
+    virtual int error() const { return 0; }
+
     // End of the file's input: write what is still held (drains of decoders, encoders,
     // FIFOs). Not called after a stop: a stop keeps only what was already written.
     virtual int finish_file() = 0;

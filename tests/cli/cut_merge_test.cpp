@@ -75,6 +75,9 @@ TEST(CliCut, RefusesInputItCannotUse) {
         {{"cut", fixture("h264_aac.mp4"), "--start", "00:00:05.000", "--end", "00:00:02.000",
           "--out-dir", dir},
          "must lie after"},
+        {{"cut", fixture("h264_aac.mp4"), "--start", "00:01:00.000", "--out-dir", dir},
+         "must lie before the end"},
+        {{"cut", fixture("h264_aac.mp4"), "--out-dir", "/proc"}, "cannot be written"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv{cli_path()};
@@ -85,6 +88,20 @@ TEST(CliCut, RefusesInputItCannotUse) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a refused job writes nothing";
+}
+
+// A file that fails in the middle of the work says why: the stage and FFmpeg's words.
+TEST(CliCut, AFailedFileGivesItsReason) {
+    const std::string dir = temp_dir();
+    // This sound encoder takes no 32 kbps at 44.1 kHz.
+    auto r = run_command({cli_path(), "cut", fixture("h264_aac.mp4"), "--reencode", "--preset",
+                          "6", "--audio-rate", "32 kbps", "--sample-rate", "44100 Hz",
+                          "--out-dir", dir});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("file 1 of 1 failed: " + fixture("h264_aac.mp4") +
+                         " (setting up the sound output: Invalid argument)"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(CliMerge, JoinsCompatibleFilesAndReportsEachFile) {
