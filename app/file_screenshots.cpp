@@ -12,22 +12,28 @@
 
 #include "app/control_ids.h"
 #include "app/test_platform.h"
-#include "app/velmora_dlg.h"
+#include "app/main_window.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 
 namespace {
 
-void click(CVelmoraDlg& window, int id) {
+void click(CMainWindow& window, int id) {
     static_cast<QPushButton*>(window.control(id))->click();
 }
 
-// A press and release at a slider pixel; the posted step is handled before returning.
-void slide_to(CVelmoraDlg& window, int x) {
+// Waits until the preview shows the picture of the last position asked for.
+bool wait_for_preview(CMainWindow& window) {
+    return QTest::qWaitFor([&window] { return !window.preview_pending(); }, 10000);
+}
+
+// A press and release at a slider pixel; the step's picture is shown before returning.
+void slide_to(CMainWindow& window, int x) {
     auto* slider = static_cast<CBitmapSlider*>(window.control(IDC_SLIDER));
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(x, 10));
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, 10));
-    QTest::qWait(100);
+    QTest::qWait(50);
+    wait_for_preview(window);
 }
 
 }  // namespace
@@ -42,7 +48,7 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[2]));
     CTestPlatform desktop(QDir::currentPath().toStdString() + "/velmora");
     set_platform(&desktop);
-    CVelmoraDlg window;
+    CMainWindow window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;

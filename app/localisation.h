@@ -5,7 +5,8 @@
 #include <map>
 #include <string>
 #include <utility>
-#include <vector>
+
+#include "app/text_keys.h"
 
 // File name (no folder) of the language file inside languages/; set by the main
 // window's initialisation from setting.ini and kept for the whole run.
@@ -17,14 +18,9 @@ std::string language_path();
 // The reading rule: empty default, at most 999 characters, no error for a missing
 // file, section or key.
 std::string read_text(const std::string& file, const std::string& section, const std::string& key);
-
-struct TextKey {
-    const char* section;
-    const char* key;
-};
-
-// Every key the main window reads, in its reading order.
-const std::vector<TextKey>& main_text_keys();
+inline std::string read_text(const std::string& file, TextKey key) {
+    return read_text(file, key.section, key.key);
+}
 
 // The main window's texts; later operations take their messages from here at the
 // moment they show them.
@@ -33,6 +29,7 @@ public:
     // Replaces every text by the one in `file` (empty when missing).
     void load(const std::string& file);
     // Empty for a key that was not read.
+    const std::string& get(TextKey key) const { return get(key.section, key.key); }
     const std::string& get(const std::string& section, const std::string& key) const;
 
 private:

@@ -6,15 +6,15 @@
 #include <QMimeData>
 #include <QTabBar>
 #include <QUrl>
-#include <algorithm>
 
 #include "app/file_list.h"
 #include "app/localisation.h"
+#include "app/main_window.h"
 #include "app/platform_services.h"
-#include "app/velmora_dlg.h"
+#include "app/text_keys.h"
 #include "controls/check_list_ctrl.h"
 #include "controls/control_button.h"
-#include "preview/preview_position.h"
+#include "jobs/file_rows.h"
 
 namespace {
 
@@ -37,14 +37,14 @@ std::vector<std::string> dropped_files(const QMimeData* data) {
 
 }  // namespace
 
-void CVelmoraDlg::add_files() {
+void CMainWindow::add_files() {
     // A click dispatched between two files of a running add waits for nothing: the
     // running add owns the probe and the list until it ends.
     if (adding_files) {
         return;
     }
-    const std::string filter = add_files_filter_text(main_texts.get("JIEMIAN", "symtwj"),
-                                                     main_texts.get("JIEMIAN", "sywj"));
+    const std::string filter =
+        add_files_filter_text(main_texts.get(FILTER_MEDIA_FILES), main_texts.get(FILTER_ALL_FILES));
     const int rows_before = file_list->rowCount();
     const int run_mode = tab_mode->currentIndex();
     std::vector<std::string> paths;
@@ -54,38 +54,31 @@ void CVelmoraDlg::add_files() {
     add_files_of_run(paths, rows_before, run_mode);
 }
 
-void CVelmoraDlg::add_chosen_files(const std::vector<std::string>& paths) {
+void CMainWindow::add_chosen_files(const std::vector<std::string>& paths) {
     if (adding_files || paths.empty()) {
         return;
     }
     add_files_of_run(paths, file_list->rowCount(), tab_mode->currentIndex());
 }
 
-void CVelmoraDlg::add_files_of_run(const std::vector<std::string>& paths, int rows_before,
+void CMainWindow::add_files_of_run(const std::vector<std::string>& paths, int rows_before,
                                    int run_mode) {
-    // A stopped job's worker may still be finishing its output in the shared record.
-    job_launcher->wait_for_worker();
     adding_files = true;
     int accepted = 0;
     bool rejected = false;
     if (run_mode == CUT_TAB) {
         cut_source_path.clear();
+        cut_source_facts = MediaFacts{};
     }
     for (const std::string& chosen : paths) {
         // One step of the event loop per file keeps the window painted during a long
         // run; what it dispatches may switch the tab, which decides where the
         // following files go.
         QCoreApplication::processEvents();
-        if (!media_job) {
-            // FFmpeg's own log would only reach a terminal nobody reads.
-            set_ffmpeg_log_verbose(false);
-            media_job = std::make_unique<MediaJob>();
-            init_media_job(media_job.get());
-        }
         const std::string path = repair_separators(chosen);
-        media_job->probe_path = path;
-        if (probe_input(media_job.get()) < 0 || media_job->range_start_us < 0 ||
-            media_job->range_end_us < 0) {
+        const MediaFacts facts = probe_media(path);
+        // A file is taken when it opens and tells its length; a sound file is listed too.
+        if (!facts.usable()) {
             reject_file(path);
             rejected = true;
             break;
@@ -93,10 +86,11 @@ void CVelmoraDlg::add_files_of_run(const std::vector<std::string>& paths, int ro
         const int tab = tab_mode->currentIndex();
         if (tab == CUT_TAB) {
             cut_source_path = path;
+            cut_source_facts = facts;
         }
         ++accepted;
         if (tab == MERGE_TAB) {
-            insert_file_row(rows_before + accepted - 1, path);
+            insert_file_row(rows_before + accepted - 1, facts);
         }
     }
     adding_files = false;
@@ -110,37 +104,24 @@ void CVelmoraDlg::add_files_of_run(const std::vector<std::string>& paths, int ro
     }
 }
 
-void CVelmoraDlg::insert_file_row(int row, const std::string& path) {
-    const MediaJob& job = *media_job;
-    const std::string texts[] = {
-        path,
-        file_extension_text(path),
-        duration_column_text(job.duration_us),
-        size_column_text(job.source_width, job.source_height),
-        rate_column_text(job.source_rate_num, job.source_rate_den),
-        main_texts.get("JIEMIAN", "zb"),
-    };
+void CMainWindow::insert_file_row(int row, const MediaFacts& facts) {
     if (file_list->rowCount() > 0) {
         file_list->selectionModel()->select(
             file_list->model()->index(0, 0),
             QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     }
-    // Rows deleted while the run dispatched events would leave the slot past the end.
-    row = std::min(row, file_list->rowCount());
-    file_list->insert_checked_row(row);
-    for (int column = 0; column < static_cast<int>(std::size(texts)); ++column) {
-        file_list->item(row, column)->setText(QString::fromStdString(texts[column]));
-    }
-    file_list->set_row_state_image(row, STATE_CHECKED);
+    // Rows deleted while the run dispatched events would leave the slot past the end;
+    // the row functions append there.
+    ::insert_file_row(file_list, row, facts, main_texts.get(STATUS_READY));
     file_list->viewport()->update();
 }
 
-void CVelmoraDlg::reject_file(const std::string& path) {
-    platform().message_box(main_texts.get("TISHI", "wj") + file_name_of(path) + " " +
-                           main_texts.get("TISHI", "wx"));
+void CMainWindow::reject_file(const std::string& path) {
+    platform().message_box(main_texts.get(MSG_CANNOT_READ) + file_name_of(path) + " " +
+                           main_texts.get(MSG_NOT_A_VIDEO));
 }
 
-bool CVelmoraDlg::handle_file_drop(QEvent* event) {
+bool CMainWindow::handle_file_drop(QEvent* event) {
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {

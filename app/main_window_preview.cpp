@@ -1,15 +1,15 @@
-// The preview of cut mode and the cut range: slider steps to stills and times, the
+// The preview of cut mode and the cut range: slider steps to pictures and times, the
 // Start Point and End Point buttons, and the length of typed ranges.
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 
-#include "app/app_paths.h"
+#include "app/main_window.h"
 #include "app/platform_services.h"
-#include "app/velmora_dlg.h"
 #include "controls/bitmap_slider.h"
-#include "engine/preview_grabber.h"
+#include "engine/jpeg_still.h"
 #include "preview/cut_range.h"
+#include "preview/picture_grabber.h"
 #include "preview/preview_frame.h"
 #include "preview/preview_position.h"
 #include "preview/time_text.h"
@@ -22,58 +22,49 @@ QString qs(const std::string& text) {
 
 }  // namespace
 
-bool CVelmoraDlg::cut_source_is_probed() {
-    if (!media_job || cut_source_path.empty()) {
-        return false;
-    }
-    // The probe and the grabber use the record the worker of a stopped job may still hold.
-    job_launcher->wait_for_worker();
-    // Files added in merge mode are probed into the same record; the preview and the
-    // range belong to the cut source, so its facts come back before they are used.
-    if (media_job->probe_path != cut_source_path) {
-        media_job->probe_path = cut_source_path;
-        if (probe_input(media_job.get()) < 0) {
-            return false;
-        }
-    }
-    return true;
+bool CMainWindow::cut_source_is_loaded() const {
+    return !cut_source_path.empty() && cut_source_facts.path == cut_source_path;
 }
 
-void CVelmoraDlg::request_still() {
-    preview_still_file = executable_dir_sep() + "image.jpg";
-    media_job->still_path = preview_still_file;
-    grab_preview_still(media_job.get());
-    draw_preview_still();
+void CMainWindow::request_picture(double position_s) {
+    preview_position_s = position_s;
+    // The grab runs on the grabber's thread; the picture arrives in show_grabbed_picture.
+    picture_requested =
+        picture_grabber->request(cut_source_path, position_s, STILL_WIDTH, STILL_HEIGHT);
 }
 
-void CVelmoraDlg::on_slider_moving() {
-    // Steps queued before a running add ended belong to the file it replaces.
-    if (adding_files || !cut_source_is_probed()) {
+void CMainWindow::show_grabbed_picture(quint64 serial, const QImage& picture) {
+    picture_answered = std::max(picture_answered, serial);
+    // A file without a picture at that place (a sound file) leaves the last picture
+    // shown; so does a grab overtaken by a newer one that is shown already.
+    if (picture.isNull() || serial < picture_drawn) {
         return;
     }
-    media_job->current_file = 0;
-    const SliderTime at = slider_time(position_slider->get_pos(), media_job->duration_us);
+    picture_drawn = serial;
+    preview_area->draw_picture(picture);
+}
+
+void CMainWindow::on_slider_moving() {
+    // Steps queued before a running add ended belong to the file it replaces.
+    if (adding_files || !cut_source_is_loaded()) {
+        return;
+    }
+    const SliderTime at = slider_time(position_slider->get_pos(), cut_source_facts.duration_us);
     preview_pos_ms = at.pos_ms;
     time_label->setText(qs(time_label_text(at.pos_ms, at.dur_ms)));
-    media_job->range_start_s[0] = at.t_s;
-    request_still();
+    request_picture(at.t_s);
 }
 
-void CVelmoraDlg::draw_preview_still() {
-    preview_area->draw_still(preview_still_file);
-}
-
-void CVelmoraDlg::load_cut_preview() {
-    if (!media_job) {
+void CMainWindow::load_cut_preview() {
+    if (!cut_source_is_loaded()) {
         return;
     }
-    media_job->current_file = 0;
-    media_job->range_start_s[0] = 0.0;
-    request_still();
+    request_picture(0.0);
 
-    const int64_t dur_ms = media_job->duration_us / 1000;
-    const int64_t s_ms = media_job->range_start_us / 1000;
-    const int64_t e_ms = media_job->range_end_us / 1000;
+    // The whole file is the range until the user marks one.
+    const int64_t dur_ms = cut_source_facts.duration_us / 1000;
+    const int64_t s_ms = 0;
+    const int64_t e_ms = dur_ms;
     const RangeMarks marks = range_marks(s_ms, e_ms, dur_ms);
     position_slider->set_range_start_mark(
         static_cast<int>(std::clamp<int64_t>(marks.start, 0, 1000)));
@@ -86,25 +77,25 @@ void CVelmoraDlg::load_cut_preview() {
     position_slider->setEnabled(true);
 }
 
-void CVelmoraDlg::play_cut_source() {
+void CMainWindow::play_cut_source() {
     platform().shell_open(cut_source_path);
 }
 
-void CVelmoraDlg::set_start_point() {
+void CMainWindow::set_start_point() {
     if (cut_source_path.empty()) {
         return;
     }
     position_slider->set_range_start_mark(position_slider->get_pos());
     position_slider->range_mark_mode = MARKS_START;
     position_slider->update();
-    const int64_t duration_us = cut_source_is_probed() ? media_job->duration_us : 0;
+    const int64_t duration_us = cut_source_is_loaded() ? cut_source_facts.duration_us : 0;
     const RangeTexts texts = start_point_texts(preview_pos_ms, duration_us);
     start_time_edit->setText(qs(texts.start));
     end_time_edit->setText(qs(texts.end));
     length_text->setText(qs(texts.length));
 }
 
-void CVelmoraDlg::set_end_point() {
+void CMainWindow::set_end_point() {
     if (cut_source_path.empty()) {
         return;
     }
@@ -119,7 +110,7 @@ void CVelmoraDlg::set_end_point() {
     length_text->setText(qs(texts.length));
 }
 
-void CVelmoraDlg::update_cut_length() {
+void CMainWindow::update_cut_length() {
     length_text->setText(qs(cut_length_text(start_time_edit->text().toStdString(),
                                             end_time_edit->text().toStdString())));
 }

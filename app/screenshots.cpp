@@ -10,10 +10,11 @@
 #include <cstdio>
 
 #include "app/control_ids.h"
+#include "app/main_window.h"
 #include "app/platform_services.h"
 #include "app/qt_platform.h"
-#include "app/velmora_dlg.h"
 #include "controls/check_list_ctrl.h"
+#include "jobs/file_rows.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -24,24 +25,36 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     CQtPlatform desktop;
     set_platform(&desktop);
-    CVelmoraDlg window;
+    CMainWindow window;
     window.show();
     QApplication::processEvents();
     bool ok = window.grab().save(out.filePath("main_cut.png"));
 
     static_cast<QTabBar*>(window.control(IDC_MODE_TAB))->setCurrentIndex(1);
-    // Example rows, so that the list's columns and check boxes show.
+    // Example rows, so that the list's columns and check boxes show: facts as adding such
+    // files would have read them.
     auto* list = static_cast<CCheckListCtrl*>(window.control(IDC_FILE_LIST));
-    const char* rows[][6] = {
-        {"/home/user/Videos/holiday part 1.mp4", "mp4", "00:12:04.480", "1280*720", "25.00fps", ""},
-        {"/home/user/Videos/holiday part 2.mp4", "mp4", "00:08:51.120", "1280*720", "25.00fps", ""},
-        {"/home/user/Videos/interview.mkv", "mkv", "00:31:10.000", "1920*1080", "29.97fps", ""},
+    struct Example {
+        const char* path;
+        int64_t duration_us;
+        int width, height, rate_num, rate_den;
     };
-    for (const auto& row : rows) {
-        const int r = list->insert_checked_row(list->rowCount());
-        for (int c = 0; c < 6; ++c) {
-            list->item(r, c)->setText(QString::fromUtf8(row[c]));
-        }
+    const Example examples[] = {
+        {"/home/user/Videos/holiday part 1.mp4", 724480000, 1280, 720, 25, 1},
+        {"/home/user/Videos/holiday part 2.mp4", 531120000, 1280, 720, 25, 1},
+        {"/home/user/Videos/interview.mkv", 1870000000, 1920, 1080, 30000, 1001},
+    };
+    for (const Example& e : examples) {
+        MediaFacts facts;
+        facts.path = e.path;
+        facts.result = PROBE_OK;
+        facts.has_duration = true;
+        facts.duration_us = e.duration_us;
+        facts.width = e.width;
+        facts.height = e.height;
+        facts.rate_num = e.rate_num;
+        facts.rate_den = e.rate_den;
+        insert_file_row(list, list->rowCount(), facts, "");
     }
     list->item(2, 0)->setCheckState(Qt::Unchecked);
     QApplication::processEvents();

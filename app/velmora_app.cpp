@@ -1,11 +1,11 @@
 #include "app/velmora_app.h"
 
 #include "app/termination_signals.h"
-#include "app/velmora_dlg.h"
+#include "app/main_window.h"
 
 bool CVelmoraApp::init_instance() {
     {
-        CVelmoraDlg window;
+        CMainWindow window;
         main_window = &window;
         if (close_on_termination_signals) {
             ::close_on_termination_signals(&window);

@@ -1,7 +1,7 @@
 // The application object: runs the main window modally and ends with it.
 #pragma once
 
-class CVelmoraDlg;
+class CMainWindow;
 
 class CVelmoraApp {
 public:
@@ -11,7 +11,7 @@ public:
     int exit_instance();
 
     // The main window while it runs; nullptr before and after.
-    CVelmoraDlg* main_window = nullptr;
+    CMainWindow* main_window = nullptr;
     // A termination request (Ctrl+C, SIGTERM, SIGHUP) closes the window the way
     // its close button does, so a running job's worker is waited for.
     bool close_on_termination_signals = false;

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Re-encoded cut against the ffmpeg CLI with the same settings, side by side in one
-# hyperfine run: prints the wall-time ratio (velmora / ffmpeg) and both peak memories.
+# Re-encoded cut against the ffmpeg CLI with the same settings, side by side in
+# interleaved rounds (bench/rounds.sh): one summary line with the wall-time ratio
+# velmora/ffmpeg (the median of the rounds' ratios), CPU user time and peak memory.
+# Both outputs must hold the same number of pictures of the same size, or it fails.
 #   bench/reencode.sh [path/to/velmora-cli]
+# VELMORA_BENCH_ROUNDS (default 5) rounds of VELMORA_BENCH_ROUND_RUNS (default 2) runs.
 # Needs a Release build:
 #   cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
 #   cmake --build build/run
@@ -11,7 +14,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli=${1:-$root/build/run/velmora-cli}
 cache=${VELMORA_BENCH_CACHE:-$root/build/bench-cache}
-runs=${VELMORA_BENCH_RUNS:-5}
 [ -x "$cli" ] || { echo "no velmora-cli at $cli (build it first)" >&2; exit 1; }
 mkdir -p "$cache"
 
@@ -42,31 +44,33 @@ theirs="ffmpeg -nostdin -v error -y -ss 5 -i $src -t 20 -vf scale=1280:720:flags
 ours=${ours//$'\n'/}
 theirs=${theirs//$'\n'/}
 
-# The machine may be shared: short side-by-side rounds keep a change of load from
-# falling on one command only; the ratio reported is the median of the rounds' ratios.
-rounds=$(( (runs + 1) / 2 ))
-ratios=()
-for r in $(seq 1 "$rounds"); do
-    warm=0
-    [ "$r" -eq 1 ] && warm=1
-    hyperfine --style basic --warmup "$warm" --runs 2 \
-        --prepare "rm -rf $work/out; mkdir $work/out" \
-        --export-json "$work/round$r.json" -n velmora "$ours" -n ffmpeg "$theirs" >&2
-    ratios+=("$(jq '.results[0].mean / .results[1].mean' "$work/round$r.json")")
-done
-median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}')
-mean_of() {  # mean over the rounds of one field of one command's result
-    jq -s "[.[].results[$1].$2] | add / length" "$work"/round*.json
+# Unequal work would make the ratio meaningless: each command's output (from its single
+# run, before the rounds) is counted and measured, and the two must agree.
+video_of() {  # pictures counted by decoding, width, height of the output's video
+    ffprobe -v error -select_streams v:0 -count_frames \
+        -show_entries stream=nb_read_frames,width,height -of csv=p=0 "$work/out/cut.mp4"
+}
+check_output() {
+    local seen
+    if ! seen=$(video_of) || [ -z "$seen" ]; then
+        echo "reencode: $1 left no readable video" >&2
+        exit 1
+    fi
+    echo "reencode: $1 output (width,height,pictures): $seen" >&2
+    if [ "$1" = velmora ]; then
+        velmora_video=$seen
+    elif [ "$seen" != "$velmora_video" ]; then
+        echo "reencode: UNEQUAL WORK: velmora wrote $velmora_video, ffmpeg $seen" \
+             "(width,height,pictures); the timing would compare different outputs" >&2
+        exit 1
+    fi
 }
 
-peak_kb() {  # peak resident memory of one run of the command, in kB
-    rm -rf "$work/out"
-    mkdir "$work/out"
-    /usr/bin/time -v sh -c "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
-}
-pv=$(peak_kb "$ours")
-pf=$(peak_kb "$theirs")
-printf 'reencode rounds %d x 2 runs: wall velmora %.3f s  ffmpeg %.3f s  ratio (median of rounds) %.3f  [%s]\n' \
-    "$rounds" "$(mean_of 0 mean)" "$(mean_of 1 mean)" "$median" "${ratios[*]}"
-printf 'reencode cpu user velmora %.3f s  ffmpeg %.3f s   peak memory velmora %s kB  ffmpeg %s kB\n' \
-    "$(mean_of 0 user)" "$(mean_of 1 user)" "$pv" "$pf"
+# shellcheck source-path=SCRIPTDIR source=rounds.sh
+. "$root/bench/rounds.sh"
+rounds_dir=$work
+rounds_count=${VELMORA_BENCH_ROUNDS:-5}
+rounds_runs=${VELMORA_BENCH_ROUND_RUNS:-2}
+rounds_prepare="rm -rf $work/out; mkdir $work/out"
+rounds_after_single=check_output
+compare_rounds reencode "$ours" "$theirs"

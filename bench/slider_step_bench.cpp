@@ -1,7 +1,8 @@
 // One slider step of the main window on a 1080p H.264 file, as the user meets it: the
-// handler of the posted step computes the time, grabs the still and draws it into the
-// preview frame. Runs under the offscreen platform; the source comes from
-// bench/make_preview_media.sh (VELMORA_BENCH_MEDIA names the folder).
+// handler of the posted step computes the time and asks for the picture, the grabber's
+// thread grabs it and the window draws it into the preview frame when it comes back.
+// Runs under the offscreen platform; the source comes from bench/make_preview_media.sh
+// (VELMORA_BENCH_MEDIA names the folder).
 //   QT_QPA_PLATFORM=offscreen ./velmora_slider_step_bench
 #include <QApplication>
 #include <QPushButton>
@@ -16,7 +17,7 @@
 
 #include "app/control_ids.h"
 #include "app/test_platform.h"
-#include "app/velmora_dlg.h"
+#include "app/main_window.h"
 #include "controls/bitmap_slider.h"
 #include "preview/preview_frame.h"
 
@@ -26,6 +27,15 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+// Handles events until the picture of the last position asked for is in (or 10 s pass).
+bool wait_for_preview(const CMainWindow& window) {
+    const auto start = Clock::now();
+    while (window.preview_pending() && ms_since(start) < 10000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return !window.preview_pending();
 }
 
 void report(const char* what, std::vector<double> ms) {
@@ -50,7 +60,7 @@ int main(int argc, char** argv) {
     std::ofstream(folder + "/setting.ini") << "[LANGUAGE]\nfile=none.ini\n";
     CTestPlatform desktop(folder + "/velmora");
     set_platform(&desktop);
-    CVelmoraDlg window;
+    CMainWindow window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;
@@ -64,26 +74,44 @@ int main(int argc, char** argv) {
     auto* slider = static_cast<CBitmapSlider*>(window.control(IDC_SLIDER));
     auto* frame = static_cast<CPreviewFrame*>(window.control(IDC_PREVIEW));
 
-    // The handler alone: the time, the grab and the draw of one step.
+    wait_for_preview(window);
+
+    // One step from the handler to the drawn picture: the time, the grab on the grabber's
+    // thread and the draw.
     std::vector<double> steps;
     for (int i = 0; i < 60; ++i) {
         slider->set_pos((i * 37) % 1000);
         const auto start = Clock::now();
         window.on_slider_moving();
+        wait_for_preview(window);
         steps.push_back(ms_since(start));
     }
     report("step (grab + draw)", steps);
 
-    // The draw alone: load the still file, stretch it into the frame, paint.
+    // What the window's thread itself spends on a step: the handler returns at once.
+    std::vector<double> handler_only;
+    for (int i = 0; i < 60; ++i) {
+        slider->set_pos((i * 53) % 1000);
+        const auto start = Clock::now();
+        window.on_slider_moving();
+        handler_only.push_back(ms_since(start));
+        wait_for_preview(window);
+    }
+    report("handler only (window thread)", handler_only);
+
+    // The draw alone: stretch the picture in memory into the frame and paint.
+    const QImage picture = frame->picture();
     std::vector<double> draws_only;
     for (int i = 0; i < 60; ++i) {
         const auto start = Clock::now();
-        window.draw_preview_still();
+        frame->draw_picture(picture);
         draws_only.push_back(ms_since(start));
     }
     report("draw only", draws_only);
 
-    // A real drag: 100 one-pixel mouse moves, then every posted step handled.
+    // A real drag: 100 one-pixel mouse moves, then every posted step handled. Steps that
+    // come faster than grabs replace the one waiting, so fewer pictures are drawn than
+    // steps made; the last position's picture always is.
     const int draws = frame->draws();
     const auto start = Clock::now();
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(100, 10));
@@ -91,12 +119,11 @@ int main(int argc, char** argv) {
         QTest::mouseMove(slider, QPoint(x, 10));
     }
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(199, 10));
-    while (frame->draws() - draws < 100 && ms_since(start) < 60000) {
-        QApplication::processEvents();
-    }
+    QApplication::processEvents();
+    const bool settled = wait_for_preview(window);
     const int handled = frame->draws() - draws;
-    std::printf("drag of 100 pixels: %d stills drawn in %.0f ms (%.2f ms a step)\n", handled,
-                ms_since(start), ms_since(start) / std::max(handled, 1));
+    std::printf("drag of 100 pixels: %d pictures drawn in %.0f ms, the last position's %s\n",
+                handled, ms_since(start), settled ? "shown" : "missing");
     set_platform(nullptr);
-    return handled == 100 ? 0 : 1;
+    return settled && handled > 0 ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Direct cut and merge against the ffmpeg CLI, side by side in one hyperfine run each:
-# prints the wall-time ratio (velmora / ffmpeg) and both peak memories.
+# Direct cut and merge against the ffmpeg CLI, side by side in interleaved rounds
+# (bench/rounds.sh): one summary line each with the wall-time ratio velmora/ffmpeg (the
+# median of the rounds' ratios), CPU user time and peak memory.
 #   bench/stream_copy.sh [path/to/velmora-cli]
+# VELMORA_BENCH_ROUNDS (default 5) rounds of VELMORA_BENCH_ROUND_RUNS (default 2) runs.
 # Needs a Release build:
 #   cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
 #   cmake --build build/run
@@ -11,7 +13,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli=${1:-$root/build/run/velmora-cli}
 cache=${VELMORA_BENCH_CACHE:-$root/build/bench-cache}
-runs=${VELMORA_BENCH_RUNS:-5}
 [ -x "$cli" ] || { echo "no velmora-cli at $cli (build it first)" >&2; exit 1; }
 mkdir -p "$cache"
 
@@ -36,32 +37,18 @@ a=$cache/long_a.mp4
 b=$cache/long_b.mp4
 printf "file '%s'\nfile '%s'\n" "$a" "$b" > "$work/list.txt"
 
-peak_kb() {  # peak resident memory of one run of the command, in kB
-    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
-}
-
-# compare LABEL VELMORA-COMMAND FFMPEG-COMMAND (the commands write into $work/out; their
-# words are split on blanks, so the paths must hold none)
-compare() {
-    local label=$1 ours=$2 theirs=$3
-    hyperfine --style basic --warmup 1 --runs "$runs" --prepare "rm -rf $work/out; mkdir $work/out" \
-        --export-json "$work/$label.json" -n velmora "$ours" -n ffmpeg "$theirs" >&2
-    local mv mf
-    mv=$(jq '.results[0].mean' "$work/$label.json")
-    mf=$(jq '.results[1].mean' "$work/$label.json")
-    rm -rf "$work/out"; mkdir "$work/out"
-    local pv pf
-    pv=$(peak_kb $ours)
-    rm -rf "$work/out"; mkdir "$work/out"
-    pf=$(peak_kb $theirs)
-    printf '%-6s wall velmora %.3f s  ffmpeg %.3f s  ratio %.3f   peak memory velmora %s kB  ffmpeg %s kB\n' \
-        "$label" "$mv" "$mf" "$(echo "$mv / $mf" | bc -l)" "$pv" "$pf"
-}
+# shellcheck source-path=SCRIPTDIR source=rounds.sh
+. "$root/bench/rounds.sh"
+rounds_dir=$work
+rounds_count=${VELMORA_BENCH_ROUNDS:-5}
+rounds_runs=${VELMORA_BENCH_ROUND_RUNS:-2}
+# Both commands write into $work/out, emptied before every run (the paths hold no blanks).
+rounds_prepare="rm -rf $work/out; mkdir $work/out"
 
 # A one-minute cut from the middle, starting on a key frame as ffmpeg's copy does too.
-compare cut \
+compare_rounds cut \
     "$cli cut $a --start 00:01:00.000 --end 00:02:00.000 --out-dir $work/out --name cut" \
     "ffmpeg -nostdin -v error -y -ss 60 -i $a -t 60 -c copy $work/out/cut.mp4"
-compare merge \
+compare_rounds merge \
     "$cli merge $a $b --out-dir $work/out --name merged" \
     "ffmpeg -nostdin -v error -y -f concat -safe 0 -i $work/list.txt -c copy $work/out/merged.mp4"

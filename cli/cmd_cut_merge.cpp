@@ -50,8 +50,7 @@ std::string join_texts(const std::vector<std::string>& texts) {
 
 // The options as the settings dialogs' choices: empty options keep the dialog's default.
 // Whether each value is one the lists offer is the request builder's check.
-std::string choose_profile(const ReencodeOptions& o, JobLauncher launcher,
-                           OutputChoices& choices) {
+std::string choose_profile(const ReencodeOptions& o, JobLauncher launcher, OutputChoices& choices) {
     choices = default_output_choices(launcher, KEEP_SOURCE_RATE_TEXT);
     if (!o.reencode) {
         for (const std::string* given : {&o.preset, &o.video_rate, &o.size, &o.frame_rate,

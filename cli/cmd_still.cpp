@@ -33,9 +33,9 @@ const CommandRegistrar registrar([](CLI::App& app, CliContext& ctx) {
             ctx.exit_code = EXIT_FAILED;
             return;
         }
-        const StillPicture picture = grab_picture(*file, static_cast<double>(ms) / 1000.0,
-                                                  STILL_WIDTH, STILL_HEIGHT);
-        const int32_t result = !picture.ok()                         ? picture.result
+        const StillPicture picture =
+            grab_picture(*file, static_cast<double>(ms) / 1000.0, STILL_WIDTH, STILL_HEIGHT);
+        const int32_t result = !picture.ok()                     ? picture.result
                                : write_jpeg_still(*out, picture) ? STILL_WRITTEN
                                                                  : STILL_WRITE_FAILED;
         if (result != STILL_WRITTEN) {

@@ -271,8 +271,8 @@ public:
         if (job_->audio_stream_index >= 0 && rj_.audio_open && job_->audio_dec_ctx &&
             avcodec_is_open(job_->audio_dec_ctx)) {
             audio_active_ = true;
-            error_ = rj_.audio.begin_file(in->streams[job_->audio_stream_index],
-                                          job_->audio_dec_ctx, w);
+            error_ =
+                rj_.audio.begin_file(in->streams[job_->audio_stream_index], job_->audio_dec_ctx, w);
             if (error_ < 0) return false;
         }
         return true;

@@ -1,7 +1,5 @@
 #include "engine/input_open.h"
 
-#include <memory>
-
 #include <limits>
 
 namespace {
@@ -149,33 +147,4 @@ int32_t probe_input(MediaJob* job) {
     read_time_facts(job);
     close_opened_input(job, in);
     return PROBE_OK;
-}
-
-MediaFacts probe_media(const std::string& path) {
-    // The record is large (per-file tables of a whole merge); it lives on the heap.
-    auto job = std::make_unique<MediaJob>();
-    init_media_job(job.get());
-    job->probe_path = path;
-    MediaFacts f;
-    f.path = path;
-    f.result = probe_input(job.get());
-    f.video_stream_index = job->video_stream_index;
-    f.audio_stream_index = job->audio_stream_index;
-    if (!f.ok()) return f;
-    f.duration_us = job->duration_us;
-    f.has_duration = job->range_start_us >= 0 && job->range_end_us >= 0;
-    f.width = job->source_width;
-    f.height = job->source_height;
-    if (f.video_stream_index >= 0) {
-        f.rate_num = job->source_rate_num;
-        f.rate_den = job->source_rate_den;
-        f.frame_rate = job->source_frame_rate;
-    }
-    f.video_codec_id = job->video_codec_id;
-    f.video_bit_rate = job->video_bit_rate;
-    f.audio_codec_id = job->audio_codec_id;
-    f.audio_bit_rate = job->audio_bit_rate;
-    f.sample_rate = job->audio_sample_rate;
-    f.channels = job->audio_channels;
-    return f;
 }

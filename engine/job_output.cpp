@@ -31,7 +31,8 @@ bool CJobOutput::open_and_write_header() {
         last_error_ = avio_open(&ctx_->pb, ctx_->url, AVIO_FLAG_WRITE);
         if (last_error_ < 0) return false;
     }
-    last_error_ = ctx_->nb_streams == 0 ? AVERROR(EINVAL) : avformat_write_header(ctx_.get(), nullptr);
+    last_error_ =
+        ctx_->nb_streams == 0 ? AVERROR(EINVAL) : avformat_write_header(ctx_.get(), nullptr);
     if (last_error_ < 0) {
         if (!(ctx_->oformat->flags & AVFMT_NOFILE)) avio_closep(&ctx_->pb);
         return false;

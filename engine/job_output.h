@@ -63,9 +63,7 @@ public:
     void finish(MediaJob* job);
 
 private:
-    bool allows_negative_ts() const {
-        return ctx_ && (ctx_->oformat->flags & AVFMT_TS_NEGATIVE);
-    }
+    bool allows_negative_ts() const { return ctx_ && (ctx_->oformat->flags & AVFMT_TS_NEGATIVE); }
     OutStreamClock& clock(OutKind kind) { return kind == OutKind::VIDEO ? vclock_ : aclock_; }
     const OutStreamClock& clock(OutKind kind) const {
         return kind == OutKind::VIDEO ? vclock_ : aclock_;

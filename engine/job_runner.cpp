@@ -9,8 +9,8 @@
 
 bool JobResult::all_done() const {
     return !files.empty() && std::all_of(files.begin(), files.end(), [](const FileOutcome& f) {
-               return f.status == FileStatus::DONE;
-           });
+        return f.status == FileStatus::DONE;
+    });
 }
 
 void fill_media_job(const JobRequest& request, MediaJob* job) {
@@ -74,26 +74,25 @@ void CJobRunner::start(const JobRequest& request, JobEvents events) {
         state_->running = true;
     }
     const size_t asked = request.inputs.size();
-    worker_ = std::jthread([state = state_, record, events = std::move(events), asked,
-                            output = request.output_path] {
-        JobResult result;
-        result.output_path = output;
-        conversion_worker(record, &events, &result);
-        // Inputs beyond what one job holds are never started.
-        for (size_t i = result.files.size(); i < asked; ++i)
-            result.files.push_back({static_cast<int>(i),
-                                    FileStatus::FAILED,
-                                    {"a job takes at most " + std::to_string(MAX_JOB_FILES) +
-                                         " files",
-                                     {}}});
-        result.stopped = record->stop_requested != 0;
-        {
-            std::lock_guard lock(state->mutex);
-            state->last = result;
-            state->running = false;
-        }
-        if (events.job_finished) events.job_finished(result);
-    });
+    worker_ = std::jthread(
+        [state = state_, record, events = std::move(events), asked, output = request.output_path] {
+            JobResult result;
+            result.output_path = output;
+            conversion_worker(record, &events, &result);
+            // Inputs beyond what one job holds are never started.
+            for (size_t i = result.files.size(); i < asked; ++i)
+                result.files.push_back(
+                    {static_cast<int>(i),
+                     FileStatus::FAILED,
+                     {"a job takes at most " + std::to_string(MAX_JOB_FILES) + " files", {}}});
+            result.stopped = record->stop_requested != 0;
+            {
+                std::lock_guard lock(state->mutex);
+                state->last = result;
+                state->running = false;
+            }
+            if (events.job_finished) events.job_finished(result);
+        });
 }
 
 void CJobRunner::stop() {

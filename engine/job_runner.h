@@ -75,7 +75,7 @@ public:
     // Blocks until the worker has ended (at once when none runs).
     void wait();
 
-    // A job was started and its job_finished has not been sent yet.
+    // A job was started and its worker has not finished it yet (job_finished follows).
     bool running() const;
 
     // The result of the last job that finished; empty before any.

@@ -1,12 +1,11 @@
 #include "engine/jpeg_still.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-#include <cerrno>
-
 #include <atomic>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 
@@ -61,7 +60,6 @@ bool compress_to(Compression& c, FILE* out, const StillPicture& picture) {
     jpeg_finish_compress(&c.cinfo);
     return true;
 }
-
 
 // A new file beside `path`, made exclusively with the mode an ordinary file of the user's
 // gets (0666 less the umask, applied by the system): nothing process-wide is touched.

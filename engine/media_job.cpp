@@ -1,9 +1,5 @@
 #include "engine/media_job.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 MediaJob* init_media_job(MediaJob* job) {
     job->input_ctx = nullptr;
     job->video_dec_ctx = nullptr;
@@ -75,25 +71,4 @@ std::vector<std::string> make_path_slots(int n) {
     std::vector<std::string> slots(n > 0 ? static_cast<size_t>(n) : 0u);
     for (auto& s : slots) s.reserve(PATH_SLOT_BYTES);
     return slots;
-}
-
-const char* probe_result_name(int32_t result) {
-    switch (result) {
-        case PROBE_OK:
-            return "PROBE_OK";
-        case PROBE_OPEN_FAILED:
-            return "PROBE_OPEN_FAILED";
-        case PROBE_NO_STREAM_INFO:
-            return "PROBE_NO_STREAM_INFO";
-        case PROBE_NO_VIDEO_DECODER:
-            return "PROBE_NO_VIDEO_DECODER";
-        case PROBE_VIDEO_DECODER_FAILED:
-            return "PROBE_VIDEO_DECODER_FAILED";
-        default:
-            return "PROBE_UNKNOWN";
-    }
-}
-
-void set_ffmpeg_log_verbose(bool verbose) {
-    av_log_set_level(verbose ? AV_LOG_INFO : AV_LOG_QUIET);
 }

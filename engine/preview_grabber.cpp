@@ -65,8 +65,7 @@ int32_t open_for_grab(GrabState& g) {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) return STILL_OPEN_FAILED;
     // On failure avformat_open_input frees the context itself.
-    if (avformat_open_input(&raw, g.path.c_str(), nullptr, nullptr) != 0)
-        return STILL_OPEN_FAILED;
+    if (avformat_open_input(&raw, g.path.c_str(), nullptr, nullptr) != 0) return STILL_OPEN_FAILED;
     g.format.reset(raw);
     if (!header_tells_enough(raw) && avformat_find_stream_info(raw, nullptr) < 0)
         return STILL_NO_STREAM_INFO;

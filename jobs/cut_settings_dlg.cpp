@@ -27,19 +27,28 @@ constexpr int IDC_START_CUT = 1194;
 
 struct ControlText {
     int id;
-    const char* key;  // JIEMIAN
+    TextKey text;
 };
 constexpr ControlText CONTROL_TEXTS[] = {
-    {1259, "yzfa"},   {IDC_DIRECT_CUT, "zjjq"}, {IDC_INDIRECT_CUT, "jjjq"},
-    {1260, "spgs"},   {1261, "spzl"},           {1262, "spdx"},
-    {1263, "zl"},     {1264, "ypzl"},           {1265, "ypcyl"},
-    {1193, "zyzjjq"}, {1266, "scml"},           {IDC_BROWSE, "ll"},
-    {1267, "wjm"},    {IDC_START_CUT, "ksjq1"},
+    {1259, LABEL_METHOD},
+    {IDC_DIRECT_CUT, RADIO_DIRECT_CUT},
+    {IDC_INDIRECT_CUT, RADIO_INDIRECT_CUT},
+    {1260, HEADING_FORMAT},
+    {1261, LABEL_VIDEO_RATE},
+    {1262, HEADING_SIZE},
+    {1263, HEADING_FRAME_RATE},
+    {1264, LABEL_AUDIO_RATE},
+    {1265, LABEL_SAMPLE_RATE},
+    {1193, NOTE_DIRECT_CUT},
+    {1266, LABEL_OUTPUT_FOLDER},
+    {IDC_BROWSE, BUTTON_BROWSE},
+    {1267, LABEL_FILE_NAME},
+    {IDC_START_CUT, BUTTON_START_CUT},
 };
 
 }  // namespace
 
-CFileInfomation::CFileInfomation(QWidget* parent) : QDialog(parent), ui(new Ui::CutSettingsDialog) {
+CCutSettingsDialog::CCutSettingsDialog(QWidget* parent) : QDialog(parent), ui(new Ui::CutSettingsDialog) {
     ui->setupUi(this);
     controls.collect(this);
     controls.bind(direct_radio, IDC_DIRECT_CUT);
@@ -63,20 +72,20 @@ CFileInfomation::CFileInfomation(QWidget* parent) : QDialog(parent), ui(new Ui::
     filter_keys_of_children(this);
 }
 
-CFileInfomation::~CFileInfomation() = default;
+CCutSettingsDialog::~CCutSettingsDialog() = default;
 
-int CFileInfomation::exec() {
+int CCutSettingsDialog::exec() {
     init();
     return QDialog::exec();
 }
 
-void CFileInfomation::init() {
+void CCutSettingsDialog::init() {
     for (const ControlText& t : CONTROL_TEXTS) {
-        control(t.id)->setProperty("text", qs(dialog_text("JIEMIAN", t.key)));
+        control(t.id)->setProperty("text", qs(dialog_text(t.text)));
     }
-    setWindowTitle(qs(dialog_text("APPLICATION", "name")));
-    const std::string keep_source = dialog_text("JIEMIAN", "ywjyy");
-    folder_missing_text = dialog_text("TISHI", "mlbcz");
+    setWindowTitle(qs(dialog_text(APP_NAME)));
+    keep_source_text = dialog_text(ENTRY_KEEP_SOURCE_RATE);
+    folder_missing_text = dialog_text(MSG_FOLDER_MISSING);
     const std::string folder = read_setting("PATH", "name");
 
     direct_radio->setChecked(true);
@@ -85,7 +94,7 @@ void CFileInfomation::init() {
     const std::pair<QComboBox*, ValueList> lists[] = {
         {video_rate_list, ::video_rate_list(JobLauncher::CUT)},
         {size_list, ::picture_size_list(JobLauncher::CUT)},
-        {frame_rate_list, ::frame_rate_list(JobLauncher::CUT, keep_source)},
+        {frame_rate_list, ::frame_rate_list(JobLauncher::CUT, keep_source_text)},
         {audio_rate_list, ::audio_rate_list(JobLauncher::CUT)},
         {sample_rate_list, ::sample_rate_list(JobLauncher::CUT)},
     };
@@ -95,17 +104,17 @@ void CFileInfomation::init() {
     }
     folder_field->setText(qs(folder));
     name_field->setText(qs(chosen_name));
-    cut_settings.direct_method = true;
+    chosen_choices = default_output_choices(JobLauncher::CUT, keep_source_text);
 }
 
-void CFileInfomation::set_method(bool direct) {
+void CCutSettingsDialog::set_method(bool direct) {
     for (QComboBox* list : {format_list, video_rate_list, audio_rate_list, size_list,
                             sample_rate_list, frame_rate_list}) {
         list->setEnabled(!direct);
     }
 }
 
-void CFileInfomation::start_cut() {
+void CCutSettingsDialog::start_cut() {
     OutputChoices choices;
     choices.direct_method = direct_radio->isChecked();
     choices.preset_index = format_list->currentIndex();
@@ -115,16 +124,16 @@ void CFileInfomation::start_cut() {
     choices.audio_rate_text = audio_rate_list->currentText().toStdString();
     choices.sample_rate_text = sample_rate_list->currentText().toStdString();
     choices.channel_count = CUT_CHANNEL_COUNT;
-    // A size that does not read keeps the previous one, without a word.
-    store_output_choices(choices, cut_settings);
+    // Kept before the folder checks: a refused folder leaves the choices made so far.
+    chosen_choices = choices;
 
-    if (take_output_target(folder_field, name_field, format_list, folder_missing_text,
-                           chosen_folder, chosen_name, chosen_extension)) {
+    if (take_output_target(folder_field, name_field, folder_missing_text, chosen_folder,
+                           chosen_name)) {
         accept();
     }
 }
 
-bool CFileInfomation::eventFilter(QObject* watched, QEvent* event) {
+bool CCutSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
     // Enter does nothing here: only the start button accepts, after its checks.
     if (is_enter_press(event)) {
         return true;

@@ -5,9 +5,10 @@
 #include "controls/control_map.h"
 
 #include <QDialog>
-#include <map>
 #include <memory>
 #include <string>
+
+#include "jobs/output_profiles.h"
 
 class QComboBox;
 class QLineEdit;
@@ -18,11 +19,11 @@ namespace Ui {
 class CutSettingsDialog;
 }
 
-class CFileInfomation : public QDialog {
+class CCutSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CFileInfomation(QWidget* parent = nullptr);
-    ~CFileInfomation() override;
+    explicit CCutSettingsDialog(QWidget* parent = nullptr);
+    ~CCutSettingsDialog() override;
 
     // Runs init (texts, lists, folder) and then the dialog modally.
     int exec() override;
@@ -33,7 +34,12 @@ public:
     // Set by the launcher before exec (the source's base name); read back on OK.
     std::string chosen_name;
     std::string chosen_folder;
-    std::string chosen_extension;
+    // The method and profile as the start button found them (the lists' selections, greyed
+    // or not); what the dialog opens with until then. The dialog keeps them for the launcher
+    // and writes nothing anywhere else.
+    OutputChoices chosen_choices;
+    // The frame-rate list's first entry, "keep the source's rate", in the current language.
+    std::string keep_source_text;
 
     // The start button's steps in order; closes with OK when every check passes.
     void start_cut();

@@ -48,14 +48,13 @@ void choose_output_folder(QLineEdit* folder_field) {
     }
 }
 
-std::string dialog_text(const char* section, const char* key) {
-    return read_text(language_path(), section, key);
+std::string dialog_text(TextKey key) {
+    return read_text(language_path(), key);
 }
 
 bool take_output_target(const QLineEdit* folder_field, const QLineEdit* name_field,
-                        const QComboBox* format_list, const std::string& folder_missing_text,
-                        std::string& chosen_folder, std::string& chosen_name,
-                        std::string& chosen_extension) {
+                        const std::string& folder_missing_text, std::string& chosen_folder,
+                        std::string& chosen_name) {
     chosen_folder = folder_field->text().toStdString();
     if (!path_exists(chosen_folder)) {
         platform().message_box(folder_missing_text);
@@ -66,7 +65,6 @@ bool take_output_target(const QLineEdit* folder_field, const QLineEdit* name_fie
         return false;
     }
     chosen_name = clean_output_name(name_field->text().toStdString());
-    chosen_extension = extension_from_label(format_list->currentText().toStdString());
     return true;
 }
 

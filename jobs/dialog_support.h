@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "app/text_keys.h"
 #include "jobs/output_profiles.h"
 
 class QComboBox;
@@ -41,15 +42,14 @@ void choose_output_folder(QLineEdit* folder_field);
 
 // A language text of the current language file (empty when missing), cut to 1000
 // characters as the dialogs read them.
-std::string dialog_text(const char* section, const char* key);
+std::string dialog_text(TextKey key);
 
 // The last steps of both start buttons: the folder in folder_field must exist (else
-// folder_missing_text) and take a new file (else the fixed message); then the folder, the
-// cleaned name and the extension of the selected format are stored. False after a message.
+// folder_missing_text) and take a new file (else the fixed message); then the folder and
+// the cleaned name are stored. False after a message.
 bool take_output_target(const QLineEdit* folder_field, const QLineEdit* name_field,
-                        const QComboBox* format_list, const std::string& folder_missing_text,
-                        std::string& chosen_folder, std::string& chosen_name,
-                        std::string& chosen_extension);
+                        const std::string& folder_missing_text, std::string& chosen_folder,
+                        std::string& chosen_name);
 
 // Sends the key presses of the dialog and of every child through the dialog's own event
 // filter, so Enter can be kept from reaching a default button wherever the focus is.

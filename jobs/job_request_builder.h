@@ -34,7 +34,7 @@ enum class ProfileField { PRESET, VIDEO_RATE, SIZE, FRAME_RATE, AUDIO_RATE, SAMP
 // Why a request was not built. Only the fields that belong to the refusal are filled.
 struct RequestCheck {
     RequestRefusal refusal = RequestRefusal::NONE;
-    std::string path;    // the file or folder concerned
+    std::string path;  // the file or folder concerned
     int32_t probe_result = PROBE_OK;
     int64_t start_ms = 0;  // EMPTY_RANGE, START_PAST_END
     int64_t end_ms = 0;
@@ -51,8 +51,8 @@ struct RequestCheck {
 // A cut as a front end asks for it.
 struct CutAsk {
     std::string source;
-    int64_t start_ms = 0;  // below 0 counts as 0
-    int64_t end_ms = -1;   // below 0: the end of the file
+    int64_t start_ms = 0;   // below 0 counts as 0
+    int64_t end_ms = -1;    // below 0: the end of the file
     OutputChoices choices;  // direct_method picks copy; the rest is the re-encoding profile
     // The frame-rate list's first entry in the front end's words (keep the source's rate).
     std::string keep_source_text;

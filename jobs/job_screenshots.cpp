@@ -15,9 +15,10 @@
 #include "app/control_ids.h"
 #include "app/platform_services.h"
 #include "app/test_platform.h"
-#include "app/velmora_dlg.h"
+#include "app/main_window.h"
 #include "controls/check_list_ctrl.h"
 #include "jobs/cut_settings_dlg.h"
+#include "jobs/file_rows.h"
 #include "jobs/merge_settings_dlg.h"
 #include "jobs/progress_dlg.h"
 
@@ -58,14 +59,14 @@ int main(int argc, char** argv) {
     set_platform(&desktop);
     set_ffmpeg_log_verbose(false);
 
-    CVelmoraDlg window;
+    CMainWindow window;
     window.show();
     window.cut_source_path = video;
     static_cast<QLineEdit*>(window.control(IDC_END_TIME))->setText("00:00:08.000");
     bool ok = true;
 
     // The cut dialog as a user leaves it before starting: re-encoding, MP4 H.264.
-    when_shown<CFileInfomation>([&](CFileInfomation* cut) {
+    when_shown<CCutSettingsDialog>([&](CCutSettingsDialog* cut) {
         cut->findChild<QLineEdit*>("folder_field")->setText(job_folder.path());
         click(cut->control(1007));
         static_cast<QComboBox*>(cut->control(1105))->setCurrentIndex(1);
@@ -75,22 +76,23 @@ int main(int argc, char** argv) {
         ok &= cut->grab().save(out.filePath("cut_settings.png"));
         click(cut->control(1194));
     });
-    when_shown<CAVConvertDlg>([&](CAVConvertDlg* progress) {
+    when_shown<CProgressDialog>([&](CProgressDialog* progress) {
         QTimer::singleShot(1100, progress, [&, progress] {
             ok &= progress->grab().save(out.filePath("progress.png"));
         });
     });
     static_cast<QAbstractButton*>(window.control(IDC_CONVERT))->click();
-    window.job_launcher->wait_for_worker();
+    while (window.job_launcher->job_running()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 
     // The merge dialog as it opens.
     auto* list = static_cast<CCheckListCtrl*>(window.control(IDC_FILE_LIST));
+    const MediaFacts facts = probe_media(video);
     for (int row = 0; row < 2; ++row) {
-        list->insert_checked_row(row);
-        list->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(video)));
-        list->item(row, 0)->setCheckState(Qt::Checked);
+        insert_file_row(list, row, facts, "");
     }
-    when_shown<CSettings>([&](CSettings* merge) {
+    when_shown<CMergeSettingsDialog>([&](CMergeSettingsDialog* merge) {
         merge->findChild<QLineEdit*>("folder_field")->setText(job_folder.path());
         QApplication::processEvents();
         ok &= merge->grab().save(out.filePath("merge_settings.png"));

@@ -32,23 +32,23 @@ constexpr int IDC_START_MERGE = 1;
 
 struct ControlText {
     int id;
-    const char* key;  // JIEMIAN
+    TextKey text;
 };
 constexpr ControlText CONTROL_TEXTS[] = {
-    {1268, "yzfa"},
-    {IDC_DIRECT_MERGE, "zjhb"},
-    {IDC_INDIRECT_MERGE, "jjhb"},
-    {1269, "spgs"},
-    {1270, "spzl"},
-    {1271, "spdx"},
-    {1272, "zl"},
-    {1273, "ypzl"},
-    {1274, "ypcyl"},
-    {1275, "zyzjhb"},
-    {1276, "scml"},
-    {IDC_BROWSE, "ll"},
-    {1277, "wjm"},
-    {IDC_START_MERGE, "kshb"},
+    {1268, LABEL_METHOD},
+    {IDC_DIRECT_MERGE, RADIO_DIRECT_MERGE},
+    {IDC_INDIRECT_MERGE, RADIO_INDIRECT_MERGE},
+    {1269, HEADING_FORMAT},
+    {1270, LABEL_VIDEO_RATE},
+    {1271, HEADING_SIZE},
+    {1272, HEADING_FRAME_RATE},
+    {1273, LABEL_AUDIO_RATE},
+    {1274, LABEL_SAMPLE_RATE},
+    {1275, NOTE_DIRECT_MERGE},
+    {1276, LABEL_OUTPUT_FOLDER},
+    {IDC_BROWSE, BUTTON_BROWSE},
+    {1277, LABEL_FILE_NAME},
+    {IDC_START_MERGE, BUTTON_START_MERGE},
 };
 
 std::string text_of(const QComboBox* list) {
@@ -57,7 +57,7 @@ std::string text_of(const QComboBox* list) {
 
 }  // namespace
 
-CSettings::CSettings(QWidget* parent) : QDialog(parent), ui(new Ui::MergeSettingsDialog) {
+CMergeSettingsDialog::CMergeSettingsDialog(QWidget* parent) : QDialog(parent), ui(new Ui::MergeSettingsDialog) {
     ui->setupUi(this);
     controls.collect(this);
     controls.bind(direct_radio, IDC_DIRECT_MERGE);
@@ -85,21 +85,22 @@ CSettings::CSettings(QWidget* parent) : QDialog(parent), ui(new Ui::MergeSetting
     filter_keys_of_children(this);
 }
 
-CSettings::~CSettings() = default;
+CMergeSettingsDialog::~CMergeSettingsDialog() = default;
 
-int CSettings::exec() {
+int CMergeSettingsDialog::exec() {
     init();
     return QDialog::exec();
 }
 
-void CSettings::init() {
+void CMergeSettingsDialog::init() {
     for (const ControlText& t : CONTROL_TEXTS) {
-        control(t.id)->setProperty("text", qs(dialog_text("JIEMIAN", t.key)));
+        control(t.id)->setProperty("text", qs(dialog_text(t.text)));
     }
-    setWindowTitle(qs(dialog_text("APPLICATION", "name")));
-    const std::string default_name = dialog_text("JIEMIAN", "hbhwj");
+    setWindowTitle(qs(dialog_text(APP_NAME)));
+    const std::string default_name = dialog_text(DEFAULT_MERGE_NAME);
     const std::string folder = read_setting("PATH", "name");
-    start_button->setToolTip(qs(dialog_text("JIEMIAN", "kshb")));
+    start_button->setToolTip(qs(dialog_text(BUTTON_START_MERGE)));
+    chosen_choices = default_output_choices(JobLauncher::MERGE, {});
     name_field->setText(qs(default_name));
 
     direct_radio->setChecked(true);
@@ -124,7 +125,7 @@ void CSettings::init() {
     }
 }
 
-void CSettings::set_method(bool direct) {
+void CMergeSettingsDialog::set_method(bool direct) {
     for (QComboBox* list :
          {format_list, size_list, frame_rate_list, video_rate_list, sample_rate_list,
           audio_rate_list, channel_list, video_codec_list, audio_codec_list}) {
@@ -132,43 +133,41 @@ void CSettings::set_method(bool direct) {
     }
 }
 
-void CSettings::start_merge() {
+void CMergeSettingsDialog::start_merge() {
     video_codec_text = text_of(video_codec_list);
     audio_codec_text = text_of(audio_codec_list);
-    const std::string no_name_text = dialog_text("TISHI", "xsrwjm");
-    const std::string folder_missing_text = dialog_text("TISHI", "mlbcz");
+    const std::string no_name_text = dialog_text(MSG_ENTER_A_NAME);
+    const std::string folder_missing_text = dialog_text(MSG_FOLDER_MISSING);
     if (name_field->text().isEmpty()) {
         platform().message_box(no_name_text);
         return;
     }
-    merge_settings.direct_method = direct_radio->isChecked();
-    const int preset = format_list->currentIndex();
-    if (preset >= 0 && preset < OUTPUT_PRESET_COUNT) {
-        video_codec_text = OUTPUT_PRESETS[preset].video_codec_name;
-        audio_codec_text = OUTPUT_PRESETS[preset].audio_codec_name;
+    OutputChoices choices;
+    choices.direct_method = direct_radio->isChecked();
+    choices.preset_index = format_list->currentIndex();
+    if (choices.preset_index >= 0 && choices.preset_index < OUTPUT_PRESET_COUNT) {
+        video_codec_text = OUTPUT_PRESETS[choices.preset_index].video_codec_name;
+        audio_codec_text = OUTPUT_PRESETS[choices.preset_index].audio_codec_name;
     }
-    if (const std::optional<PictureSize> size = parse_size_text(text_of(size_list))) {
-        merge_settings.frame_width = size->width;
-        merge_settings.frame_height = size->height;
-    } else {
+    choices.size_text = text_of(size_list);
+    if (!parse_size_text(choices.size_text)) {
         platform().message_box(SIZE_NOT_READ_MESSAGE);
     }
-    merge_settings.frame_rate_text = text_of(frame_rate_list);
-    merge_settings.video_rate_bps = parse_rate_text(text_of(video_rate_list));
-    merge_settings.video_codec_name = video_codec_text;
-    merge_settings.sample_rate_hz = parse_rate_text(text_of(sample_rate_list));
-    merge_settings.channel_count =
-        channel_count_from_text(text_of(channel_list)).value_or(merge_settings.channel_count);
-    merge_settings.audio_rate_bps = parse_rate_text(text_of(audio_rate_list));
-    merge_settings.audio_codec_name = audio_codec_text;
+    choices.frame_rate_text = text_of(frame_rate_list);
+    choices.video_rate_text = text_of(video_rate_list);
+    choices.sample_rate_text = text_of(sample_rate_list);
+    choices.channel_count =
+        channel_count_from_text(text_of(channel_list)).value_or(chosen_choices.channel_count);
+    choices.audio_rate_text = text_of(audio_rate_list);
+    chosen_choices = choices;
 
-    if (take_output_target(folder_field, name_field, format_list, folder_missing_text,
-                           chosen_folder, chosen_name, chosen_extension)) {
+    if (take_output_target(folder_field, name_field, folder_missing_text, chosen_folder,
+                           chosen_name)) {
         accept();
     }
 }
 
-bool CSettings::eventFilter(QObject* watched, QEvent* event) {
+bool CMergeSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
     // Enter never reaches the default button; Escape keeps cancelling.
     if (is_enter_press(event)) {
         return true;
@@ -176,11 +175,11 @@ bool CSettings::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void CSettings::start_window_drag(const QPoint& point) {
+void CMergeSettingsDialog::start_window_drag(const QPoint& point) {
     window_drag.start(point);
 }
 
-void CSettings::mousePressEvent(QMouseEvent* event) {
+void CMergeSettingsDialog::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         start_window_drag(event->position().toPoint());
         return;
@@ -188,10 +187,10 @@ void CSettings::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-void CSettings::mouseMoveEvent(QMouseEvent* event) {
+void CMergeSettingsDialog::mouseMoveEvent(QMouseEvent* event) {
     if (!window_drag.mouse_move(event)) QDialog::mouseMoveEvent(event);
 }
 
-void CSettings::mouseReleaseEvent(QMouseEvent* event) {
+void CMergeSettingsDialog::mouseReleaseEvent(QMouseEvent* event) {
     if (!window_drag.mouse_release(event)) QDialog::mouseReleaseEvent(event);
 }

@@ -8,11 +8,11 @@
 
 #include <QDialog>
 #include <QPoint>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "controls/window_drag.h"
+#include "jobs/output_profiles.h"
 
 class QComboBox;
 class QLineEdit;
@@ -23,11 +23,11 @@ namespace Ui {
 class MergeSettingsDialog;
 }
 
-class CSettings : public QDialog {
+class CMergeSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CSettings(QWidget* parent = nullptr);
-    ~CSettings() override;
+    explicit CMergeSettingsDialog(QWidget* parent = nullptr);
+    ~CMergeSettingsDialog() override;
 
     // Runs init (texts, lists, folder, tooltip) and then the dialog modally.
     int exec() override;
@@ -36,7 +36,10 @@ public:
 
     std::string chosen_name;
     std::string chosen_folder;
-    std::string chosen_extension;
+    // The method and profile the start button took once the name was given; what the
+    // dialog opens with until then. The dialog keeps them for the launcher and writes
+    // nothing anywhere else.
+    OutputChoices chosen_choices;
     // The texts of the hidden codec lists; the start button puts the preset's codecs here.
     std::string video_codec_text;
     std::string audio_codec_text;

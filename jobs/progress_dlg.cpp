@@ -4,11 +4,9 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 
-#include "app/platform_services.h"
+#include "app/text_keys.h"
 #include "controls/label.h"
-#include "engine/media_job.h"
 #include "jobs/dialog_support.h"
 #include "ui_progress_dialog.h"
 
@@ -24,7 +22,7 @@ constexpr int IDC_STOP = 1000;
 
 }  // namespace
 
-CAVConvertDlg::CAVConvertDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProgressDialog) {
+CProgressDialog::CProgressDialog(QWidget* parent) : QDialog(parent), ui(new Ui::ProgressDialog) {
     ui->setupUi(this);
     controls.collect(this);
     controls.bind(file_line, IDC_FILE_LINE);
@@ -37,22 +35,20 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent) : QDialog(parent), ui(new Ui::Prog
     filter_keys_of_children(this);
 }
 
-CAVConvertDlg::~CAVConvertDlg() = default;
+CProgressDialog::~CProgressDialog() = default;
 
-int CAVConvertDlg::run_modal(MediaJob* running_job, QTimer* timer) {
-    job = running_job;
-    parent_timer = timer;
+int CProgressDialog::run_modal() {
     init();
     return exec();
 }
 
-void CAVConvertDlg::init() {
-    const QString stop_text = qs(dialog_text("JIEMIAN", "tz"));
-    control(IDC_FILE_CAPTION)->setProperty("text", qs(dialog_text("JIEMIAN", "dqwj")));
-    control(IDC_COUNT_CAPTION)->setProperty("text", qs(dialog_text("JIEMIAN", "zgwj")));
+void CProgressDialog::init() {
+    const QString stop_text = qs(dialog_text(BUTTON_STOP));
+    control(IDC_FILE_CAPTION)->setProperty("text", qs(dialog_text(LABEL_CURRENT_FILE)));
+    control(IDC_COUNT_CAPTION)->setProperty("text", qs(dialog_text(LABEL_ALL_FILES)));
     stop_button->setText(stop_text);
     stop_button->setToolTip(stop_text);
-    setWindowTitle(qs(dialog_text("APPLICATION", "name")));
+    setWindowTitle(qs(dialog_text(APP_NAME)));
     // Each job opens the dialog afresh, as a newly made window would look.
     file_line->setText("...");
     count_line->setText("...");
@@ -62,18 +58,16 @@ void CAVConvertDlg::init() {
     count_bar->setValue(0);
 }
 
-void CAVConvertDlg::stop_job() {
-    if (job) {
-        job->stop_requested = 1;
+void CProgressDialog::stop_job() {
+    // The job ends on its own thread within a packet; its end is reported later and
+    // shows nothing, so the dialog need not wait for it.
+    emit stop_asked();
+    if (isVisible()) {
+        done(QDialog::Accepted);
     }
-    platform().sleep_100ms();
-    if (parent_timer) {
-        parent_timer->stop();
-    }
-    done(QDialog::Accepted);
 }
 
-void CAVConvertDlg::closeEvent(QCloseEvent* event) {
+void CProgressDialog::closeEvent(QCloseEvent* event) {
     // The close box stops the job like the stop button; done() then hides the dialog.
     event->ignore();
     if (isVisible()) {
@@ -81,7 +75,7 @@ void CAVConvertDlg::closeEvent(QCloseEvent* event) {
     }
 }
 
-bool CAVConvertDlg::eventFilter(QObject* watched, QEvent* event) {
+bool CProgressDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
             case Qt::Key_Return:

@@ -1,31 +1,30 @@
-// The preview picture area of the main window: shows the still file stretched over
-// the whole frame. The file is read again on every paint, so uncovering the window
-// shows whatever the file holds now.
+// The preview picture area of the main window: shows the picture it was last given,
+// stretched over the whole frame, and draws it again from memory on every paint.
 #pragma once
 
 #include <QFrame>
 #include <QImage>
-#include <string>
 
 class CPreviewFrame : public QFrame {
     Q_OBJECT
 public:
     explicit CPreviewFrame(QWidget* parent = nullptr);
 
-    // Loads `file` and draws it at once. An empty path draws nothing.
-    void draw_still(const std::string& file);
+    // Shows `picture` at once. A null picture changes nothing: the frame keeps what it
+    // showed instead of going blank.
+    void draw_picture(const QImage& picture);
 
-    const std::string& still_file() const { return file; }
-    // Pictures loaded from the file and drawn so far.
+    // The picture given last (unstretched); null before any.
+    const QImage& picture() const { return given; }
+    // Pictures drawn so far.
     int draws() const { return draw_count; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::string file;
+    QImage given;
+    QImage shown;  // `given` stretched to the frame's size
     int draw_count = 0;
-    // What the frame showed last: a still that cannot be read leaves it in place
-    // instead of blanking the frame.
-    QImage shown;
 };

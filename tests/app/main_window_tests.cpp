@@ -17,7 +17,7 @@
 #include "app/platform_services.h"
 #include "app/test_platform.h"
 #include "app/velmora_app.h"
-#include "app/velmora_dlg.h"
+#include "app/main_window.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 
@@ -80,12 +80,12 @@ class MainWindowTests : public QObject {
 
     QTemporaryDir dir;
     std::unique_ptr<CTestPlatform> test_platform;
-    std::unique_ptr<CVelmoraDlg> window;
+    std::unique_ptr<CMainWindow> window;
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
     void make_window() {
-        window = std::make_unique<CVelmoraDlg>();
+        window = std::make_unique<CMainWindow>();
         window->move(100, 100);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -94,9 +94,9 @@ TEST(CliCut, RefusesInputItCannotUse) {
 TEST(CliCut, AFailedFileGivesItsReason) {
     const std::string dir = temp_dir();
     // This sound encoder takes no 32 kbps at 44.1 kHz.
-    auto r = run_command({cli_path(), "cut", fixture("h264_aac.mp4"), "--reencode", "--preset",
-                          "6", "--audio-rate", "32 kbps", "--sample-rate", "44100 Hz",
-                          "--out-dir", dir});
+    auto r =
+        run_command({cli_path(), "cut", fixture("h264_aac.mp4"), "--reencode", "--preset", "6",
+                     "--audio-rate", "32 kbps", "--sample-rate", "44100 Hz", "--out-dir", dir});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("file 1 of 1 failed: " + fixture("h264_aac.mp4") +
                          " (setting up the sound output: Invalid argument)"),
@@ -131,7 +131,7 @@ TEST(CliMerge, RefusesIncompatibleOrUnreadableFilesWithTheReason) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
     r = run_command({cli_path(), "merge", fixture("h264_aac.mp4"), "--out-dir", dir});
-    EXPECT_NE(r.exit_code, 0) << "one file is no merge";
+    EXPECT_EQ(r.exit_code, 1) << "one file is no merge: a usage error, not a crash";
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 

@@ -19,9 +19,9 @@ std::string contents(const std::string& path) {
 }
 
 TEST(CliStill, WritesThe320x240StillOfThePosition) {
-    const std::string out = temp_dir() + "/at six.jpg";
+    const std::string out = temp_dir() + "/at five.jpg";
     const auto r = run_command(
-        {cli_path(), "still", fixture("h264_aac.mp4"), "--at", "00:00:06.500", "--out", out});
+        {cli_path(), "still", fixture("numbered.mp4"), "--at", "00:00:05.000", "--out", out});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const auto probe = testing_support::ffprobe(out);
@@ -29,11 +29,9 @@ TEST(CliStill, WritesThe320x240StillOfThePosition) {
     EXPECT_EQ(probe["streams"][0]["codec_name"], "mjpeg");
     EXPECT_EQ(probe["streams"][0]["width"], 320);
     EXPECT_EQ(probe["streams"][0]["height"], 240);
-    // 6.5 s shows the key frame of 6 s, which differs from the one of the start.
-    const std::string start = temp_dir() + "/start.jpg";
-    ASSERT_EQ(run_command({cli_path(), "still", fixture("h264_aac.mp4"), "--out", start}).exit_code,
-              0);
-    EXPECT_NE(contents(start), contents(out));
+    // numbered.mp4's key picture before 5 s is the one of 4.52 s, picture 113 (its recipe);
+    // the picture shown at 5 s would be 125, the next key picture 149.
+    EXPECT_EQ(testing_support::picture_numbers(out), std::vector<int>{113});
 }
 
 // No still: exit 1, one line saying why, and an earlier still left as it was.

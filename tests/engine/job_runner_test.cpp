@@ -110,8 +110,8 @@ TEST(JobRunner, TwoJobsRunSideBySideInOneProcess) {
     cut.inputs = {{feed.path(), 0.0, 12.0}};
     cut.output_path = dir + "/cut.mkv";
 
-    JobRequest merge = merge_request({fixture("tc_part_a.mp4"), fixture("tc_part_b.mkv")},
-                                     dir + "/merged.mp4");
+    JobRequest merge =
+        merge_request({fixture("tc_part_a.mp4"), fixture("tc_part_b.mkv")}, dir + "/merged.mp4");
     merge.method = JobMethod::REENCODE;
     merge.profile = {AV_CODEC_ID_H264, 1000000, 320, 240, 25.0, AV_CODEC_ID_AAC, 128000, 44100, 2};
 
@@ -161,7 +161,7 @@ TEST(JobRunner, EventsOfAMergeWithAnUnreadableMiddleFile) {
     runner.wait();
 
     const std::vector<std::string> expected = {
-        "started 0", "finished 0 done", "started 1", "finished 1 failed",
+        "started 0", "finished 0 done", "started 1",   "finished 1 failed",
         "started 2", "finished 2 done", "job finished"};
     EXPECT_EQ(log.lines(), expected);
 
@@ -206,14 +206,15 @@ TEST(JobRunner, JobsThatCannotStartGiveTheirReasons) {
         JobRequest request;
         std::vector<std::string> stages;
     };
-    JobRequest no_video = merge_request({fixture("audio_only.mp3"), fixture("h264_aac.mp4")},
-                                        dir + "/a.mp4");
+    JobRequest no_video =
+        merge_request({fixture("audio_only.mp3"), fixture("h264_aac.mp4")}, dir + "/a.mp4");
     JobRequest bad_name = merge_request({fixture("h264_aac.mp4")}, dir + "/out.unknownext");
     bad_name.merge = false;
     JobRequest no_folder = bad_name;
     no_folder.output_path = dir + "/missing/out.mp4";
     const Case cases[] = {
-        {"first file without video", no_video,
+        {"first file without video",
+         no_video,
          {"the first file has no video", "the first file has no video"}},
         {"unknown container", bad_name, {"choosing the output container by its name"}},
         {"missing folder", no_folder, {"writing the output's header"}},

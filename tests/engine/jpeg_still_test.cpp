@@ -109,13 +109,22 @@ TEST(JpegStill, FailedCompressionKeepsTheEarlierStill) {
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"image.jpg"});
 }
 
-// A folder or a still the user may not write stays as it is (run as an ordinary user:
-// for root every permission bit is open).
+// A folder or a still the user may not write stays as it is. Root may write anything,
+// so the writer runs in a child that has become an ordinary user; when that is not
+// possible the test fails: it must never pass without having checked.
 TEST(JpegStill, UnwritableTargetsAreLeftAlone) {
     std::string base = (fs::temp_directory_path() / "velmora-still-XXXXXX").string();
     ASSERT_NE(mkdtemp(base.data()), nullptr);
     chmod(base.c_str(), 0755);
     const std::string locked = base + "/locked", open_dir = base + "/open";
+    // Whatever happens below, nothing read-only is left behind.
+    struct Cleanup {
+        std::string base, locked;
+        ~Cleanup() {
+            chmod(locked.c_str(), 0755);
+            fs::remove_all(base);
+        }
+    } cleanup{base, locked};
     fs::create_directories(locked);
     fs::create_directories(open_dir);
     const auto rgb = gradient();
@@ -133,13 +142,11 @@ TEST(JpegStill, UnwritableTargetsAreLeftAlone) {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
             return write_jpeg_still(path, picture_of(pixels)) ? 1 : 0;
         });
-        if (status == 3) GTEST_SKIP() << "cannot become an ordinary user here";
-        EXPECT_EQ(status, 0);
+        ASSERT_NE(status, 3) << "could not become an ordinary user to check write refusals";
+        EXPECT_EQ(status, 0) << "1: reported success; -1: the process died";
         EXPECT_TRUE(still_check::read_file(path) == earlier) << "the earlier still changed";
         EXPECT_EQ(names_in(fs::path(path).parent_path()), std::vector<std::string>{"image.jpg"});
     }
-    chmod(locked.c_str(), 0755);
-    fs::remove_all(base);
 }
 
 // Any size is written as given; a picture whose bytes do not fill its size, or a failed

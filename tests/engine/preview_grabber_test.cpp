@@ -135,6 +135,24 @@ TEST(StillStreams, LastVideoStreamIsShown) {
     EXPECT_GT(still_check::psnr(still_check::read_jpeg(still).rgb, expected), 30.0);
 }
 
+// The still is the key picture at or before the position, never the one after it nor the
+// exact picture: numbered.mp4's pictures carry their numbers, its key pictures lie at
+// 0, 1.48, 3.08, 4.52, 5.96, 7.40, 9.00 and 10.44 s (its recipe), 25 pictures a second.
+TEST(StillPicture, IsTheKeyPictureAtOrBeforeThePosition) {
+    const struct {
+        double position;
+        int number;
+    } cases[] = {{0.0, 0},   {0.5, 0},   {3.04, 37},  {3.08, 77},
+                 {3.12, 77}, {5.0, 113}, {11.96, 261}};
+    const std::string dir = temp_dir();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.position << " s");
+        const std::string still = dir + "/still.jpg";
+        ASSERT_EQ(grab_at(fixture("numbered.mp4"), c.position, still), STILL_WRITTEN);
+        EXPECT_EQ(testing_support::picture_numbers(still), std::vector<int>{c.number});
+    }
+}
+
 // The picture comes back at the size asked for, whatever the still's size; grabs on
 // several threads at once (as the window's and a CLI's could) each get their own file's
 // picture.
@@ -142,15 +160,17 @@ TEST(StillPicture, AnySizeAndSideBySide) {
     const struct {
         const char* file;
         int width, height;
-    } cases[] = {{"h264_aac.mp4", 64, 48}, {"still_wide_1920x800.mp4", 640, 266},
-                 {"mpeg4_aac.mov", 1, 1}, {"two_streams.mkv", 161, 121}};
+    } cases[] = {{"h264_aac.mp4", 64, 48},
+                 {"still_wide_1920x800.mp4", 640, 266},
+                 {"mpeg4_aac.mov", 1, 1},
+                 {"two_streams.mkv", 161, 121}};
     std::vector<StillPicture> pictures(std::size(cases));
     {
         std::vector<std::jthread> threads;
         for (size_t i = 0; i < std::size(cases); ++i)
             threads.emplace_back([&, i] {
-                pictures[i] = grab_picture(fixture(cases[i].file), 0.0, cases[i].width,
-                                           cases[i].height);
+                pictures[i] =
+                    grab_picture(fixture(cases[i].file), 0.0, cases[i].width, cases[i].height);
             });
     }
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -162,8 +182,7 @@ TEST(StillPicture, AnySizeAndSideBySide) {
         // Below about half the source's size the two scalers' filters part ways.
         if (cases[i].width < 160) continue;
         const std::string filter = "scale=" + std::to_string(cases[i].width) + ":" +
-                                   std::to_string(cases[i].height) + ":" +
-                                   still_check::SCALE_FLAGS;
+                                   std::to_string(cases[i].height) + ":" + still_check::SCALE_FLAGS;
         const auto expected = still_check::ffmpeg_picture_at(fixture(cases[i].file), 0.0, filter,
                                                              pictures[i].rgb.size());
         EXPECT_GT(still_check::psnr(pictures[i].rgb, expected), 30.0);

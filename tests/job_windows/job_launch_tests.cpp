@@ -1,7 +1,7 @@
 // Cuts and merges started from the main window as a user starts them: the settings
-// dialog answered, a real worker on the test media, the progress dialog followed to
-// its end, the messages and shell requests recorded; every output checked with
-// ffprobe and a full decode.
+// dialog answered, a real runner on the test media, the progress dialog followed to its
+// end through the runner's queued events, the messages and shell requests recorded;
+// every output checked with ffprobe and a full decode.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,11 +14,13 @@
 #include <sstream>
 
 #include "app/control_ids.h"
-#include "app/velmora_dlg.h"
+#include "app/main_window.h"
+#include "app/profile_file.h"
 #include "controls/check_list_ctrl.h"
 #include "controls/label.h"
 #include "job_test_support.h"
 #include "jobs/cut_settings_dlg.h"
+#include "jobs/file_rows.h"
 #include "jobs/job_launcher.h"
 #include "jobs/merge_settings_dlg.h"
 #include "jobs/progress_dlg.h"
@@ -76,13 +78,17 @@ void fill_and_start(D* d, const DialogChoices& c, int start_id) {
     static_cast<QAbstractButton*>(d->control(start_id))->click();
 }
 
+std::vector<std::string> one(TextKey key) {
+    return {key_text(key)};
+}
+
 }  // namespace
 
 class JobLaunchTests : public QObject {
     Q_OBJECT
 
     std::unique_ptr<JobTestEnv> env;
-    std::unique_ptr<CVelmoraDlg> window;
+    std::unique_ptr<CMainWindow> window;
 
     CJobLauncher& launcher() { return *window->job_launcher; }
     CCheckListCtrl* list() { return qobject_cast<CCheckListCtrl*>(window->control(IDC_FILE_LIST)); }
@@ -94,35 +100,60 @@ class JobLaunchTests : public QObject {
         qobject_cast<QLineEdit*>(window->control(IDC_END_TIME))->setText(end);
     }
 
-    // Presses Convert, answers the cut dialog with c, and returns once the job's
-    // progress dialog has closed and the worker has ended.
+    // Counts (and closes) every modal dialog that opens while it runs; ends with the window.
+    int* count_dialogs() {
+        auto* dialogs = new int(0);
+        auto* guard = new QTimer(window.get());
+        QObject::connect(guard, &QTimer::timeout, [dialogs] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++*dialogs;
+                d->reject();
+            }
+        });
+        QObject::connect(guard, &QObject::destroyed, [dialogs] { delete dialogs; });
+        guard->start(20);
+        return dialogs;
+    }
+
+    // Presses Convert, answers the cut dialog with c, and returns once the job's end has
+    // arrived (at once when nothing was started).
     void convert(const DialogChoices& c) {
-        when_shown<CFileInfomation>([c](CFileInfomation* d) { fill_and_start(d, c, 1194); });
+        when_shown<CCutSettingsDialog>(
+            [c](CCutSettingsDialog* d) { fill_and_start(d, c, 1194); });
         QTest::mouseClick(window->control(IDC_CONVERT), Qt::LeftButton, {},
                           window->control(IDC_CONVERT)->rect().center());
-        launcher().wait_for_worker();
+        QTRY_VERIFY_WITH_TIMEOUT(!launcher().job_running(), 120000);
     }
     void merge(const DialogChoices& c) {
         qobject_cast<QTabBar*>(window->control(IDC_MODE_TAB))->setCurrentIndex(1);
-        when_shown<CSettings>([c](CSettings* d) { fill_and_start(d, c, 1); });
+        when_shown<CMergeSettingsDialog>(
+            [c](CMergeSettingsDialog* d) { fill_and_start(d, c, 1); });
         qobject_cast<QAbstractButton*>(window->control(IDC_MERGE))->click();
-        launcher().wait_for_worker();
+        QTRY_VERIFY_WITH_TIMEOUT(!launcher().job_running(), 120000);
     }
-    MediaJob& job() { return *window->media_job; }
+    std::vector<FileStatus> statuses() {
+        std::vector<FileStatus> s;
+        for (const FileOutcome& f : launcher().last_result().files) s.push_back(f.status);
+        return s;
+    }
 
     void expect_clean(const std::string& path) {
         QVERIFY2(fs::exists(path), path.c_str());
         QCOMPARE(q(decode_errors(path)), QString());
     }
 
-    QString status_text(int row) { return list()->item(row, 5)->text(); }
+    QString status_text(int row) { return list()->item(row, COLUMN_STATUS)->text(); }
+
+    void make_window() {
+        window = std::make_unique<CMainWindow>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
 
 private slots:
     void init() {
         env = std::make_unique<JobTestEnv>();
-        window = std::make_unique<CVelmoraDlg>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        make_window();
     }
     void cleanup() {
         window.reset();
@@ -130,40 +161,131 @@ private slots:
     }
 
     void preconditions_stop_the_launch_with_their_messages() {
-        // Any dialog that opens is counted and closed (the guard ends with the window).
-        int dialogs = 0;
-        auto* guard = new QTimer(window.get());
-        QObject::connect(guard, &QTimer::timeout, [&dialogs] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                ++dialogs;
-                d->reject();
-            }
-        });
-        guard->start(20);
+        const int* dialogs = count_dialogs();
         // No file loaded: Convert shows qxtjsp and opens no dialog.
         qobject_cast<QAbstractButton*>(window->control(IDC_CONVERT))->click();
         // Empty list; then one checked row of two.
         qobject_cast<QAbstractButton*>(window->control(IDC_MERGE))->click();
-        add_text_row(list(), "/v/a.mp4", "mp4", "00:00:01.000", "320*240");
+        add_list_row(list(), "/v/a.mp4");
         qobject_cast<QAbstractButton*>(window->control(IDC_MERGE))->click();
-        add_text_row(list(), "/v/b.mp4", "mp4", "00:00:01.000", "320*240");
+        add_list_row(list(), "/v/b.mp4");
         list()->set_row_state_image(1, STATE_UNCHECKED);
         qobject_cast<QAbstractButton*>(window->control(IDC_MERGE))->click();
         // A thousand checked files are more than a job holds.
-        for (int i = 2; i < 1001; ++i)
-            add_text_row(list(), "/v/c.mp4", "mp4", "00:00:01.000", "1*1");
+        for (int i = 2; i < 1001; ++i) add_list_row(list(), "/v/c.mp4");
         qobject_cast<QAbstractButton*>(window->control(IDC_MERGE))->click();
         QTest::qWait(100);
-        QCOMPARE(dialogs, 0);
+        QCOMPARE(*dialogs, 0);
         const std::vector<std::string> expected = {
-            key_text("TISHI", "qxtjsp"), key_text("TISHI", "qxtjsp"), key_text("TISHI", "zslgwj"),
-            key_text("TISHI", "zslgwj"), TOO_MANY_FILES_MESSAGE};
+            key_text(MSG_ADD_A_FILE_FIRST), key_text(MSG_ADD_A_FILE_FIRST),
+            key_text(MSG_CHECK_TWO_FILES), key_text(MSG_CHECK_TWO_FILES), TOO_MANY_FILES_MESSAGE};
         QCOMPARE(desktop().message_boxes, expected);
-        // checked_rows: the checked rows in order, then -1.
+        // The checked rows in list order.
+        QCOMPARE(launcher().checked_rows.size(), size_t(1000));
         QCOMPARE(launcher().checked_rows[0], 0);
         QCOMPARE(launcher().checked_rows[1], 2);
         QCOMPARE(launcher().checked_rows[999], 1000);
-        QCOMPARE(launcher().checked_rows[1000], -1);
+        QVERIFY(!launcher().job_running());
+    }
+
+    // A range that cannot be cut is refused before the settings dialog opens, and nothing
+    // reaches the output folder the dialog would have offered.
+    void an_empty_or_late_range_is_refused_before_the_dialog_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("message");
+        const QString empty = q(key_text(MSG_END_NOT_AFTER_START));
+        const QString late = q(key_text(MSG_START_PAST_END));
+        QTest::newRow("end before start") << "00:00:05.000" << "00:00:02.000" << empty;
+        QTest::newRow("end at start") << "00:00:03.500" << "00:00:03.500" << empty;
+        QTest::newRow("end typed negative") << "00:00:00.000" << "-00:00:02.000" << empty;
+        QTest::newRow("both past the end, reversed") << "00:00:40.000" << "00:00:30.000" << empty;
+        QTest::newRow("start past the end") << "00:00:30.000" << "00:00:40.000" << late;
+        QTest::newRow("start at the end") << "00:00:24.000" << "00:00:25.000" << late;
+    }
+    void an_empty_or_late_range_is_refused_before_the_dialog() {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, message);
+        const std::string out = env->new_folder("out");
+        profile_write(env->setting_path(), "PATH", "name", out);
+        // Loaded as a user loads it; the file is 24 s long.
+        desktop().open_file_answers = {{fixture("h264_aac.mp4")}};
+        qobject_cast<QAbstractButton*>(window->control(IDC_ADD))->click();
+        QCOMPARE(window->cut_source_path, fixture("h264_aac.mp4"));
+        qobject_cast<QLineEdit*>(window->control(IDC_START_TIME))->setText(start);
+        qobject_cast<QLineEdit*>(window->control(IDC_END_TIME))->setText(end);
+        const int* dialogs = count_dialogs();
+        qobject_cast<QAbstractButton*>(window->control(IDC_CONVERT))->click();
+        QTest::qWait(100);
+        QCOMPARE(*dialogs, 0);
+        QCOMPARE(desktop().message_boxes, std::vector<std::string>{message.toStdString()});
+        QVERIFY(desktop().shell_requests.empty());
+        QVERIFY(!launcher().job_running());
+        QVERIFY(fs::is_empty(out));
+    }
+
+    // The refusals speak the language the user chose: the keys the window asks for are
+    // the ones the shipped language files hold.
+    void range_refusals_read_the_shipped_language_files_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("english") << "english.ini";
+        QTest::newRow("chinese") << "chinese_simplified.ini";
+    }
+    void range_refusals_read_the_shipped_language_files() {
+        QFETCH(QString, file);
+        const std::string shipped = std::string(VELMORA_SOURCE_DIR) + "/languages/" + file.toStdString();
+        fs::copy_file(shipped, env->program_dir + "/languages/" + file.toStdString());
+        profile_write(env->setting_path(), "LANGUAGE", "file", file.toStdString());
+        make_window();
+        const std::string empty_range = profile_read(shipped, "TISHI", "jsbzksh");
+        const std::string late_start = profile_read(shipped, "TISHI", "kscgwj");
+        QVERIFY(!empty_range.empty() && !late_start.empty() && empty_range != late_start);
+        load_cut(fixture("h264_aac.mp4"), "00:00:04.000", "00:00:01.000");
+        qobject_cast<QAbstractButton*>(window->control(IDC_CONVERT))->click();
+        load_cut(fixture("h264_aac.mp4"), "00:01:00.000", "00:02:00.000");
+        qobject_cast<QAbstractButton*>(window->control(IDC_CONVERT))->click();
+        QCOMPARE(desktop().message_boxes, (std::vector<std::string>{empty_range, late_start}));
+    }
+
+    // A source the job cannot take is named in the words adding a file uses; a cut is
+    // refused before its dialog, a merge once its dialog has given the method.
+    void a_source_the_job_cannot_take_is_named_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("merging");
+        QTest::newRow("cut of no media") << "text.txt" << false;
+        QTest::newRow("cut of sound only") << "audio_only.mp3" << false;
+        QTest::newRow("merge with no media in the middle") << "text.txt" << true;
+        QTest::newRow("merge with sound only in the middle") << "audio_only.mp3" << true;
+    }
+    void a_source_the_job_cannot_take_is_named() {
+        QFETCH(QString, name);
+        QFETCH(bool, merging);
+        const std::string out = env->new_folder("out");
+        const std::string bad = fixture(name.toStdString());
+        bool progress_shown = false;
+        when_shown<CProgressDialog>([&](CProgressDialog* d) {
+            progress_shown = true;
+            d->stop_job();
+        });
+        if (merging) {
+            add_list_row(list(), fixture("tc_part_a.mp4"));
+            add_list_row(list(), bad);
+            add_list_row(list(), fixture("tc_part_c.avi"));
+            merge(choose(out, true));
+        } else {
+            load_cut(bad, "00:00:00.000", "00:00:01.000");
+            const int* dialogs = count_dialogs();
+            qobject_cast<QAbstractButton*>(window->control(IDC_CONVERT))->click();
+            QTest::qWait(100);
+            QCOMPARE(*dialogs, 0);
+        }
+        QCOMPARE(desktop().message_boxes,
+                 std::vector<std::string>{key_text(MSG_CANNOT_READ) + name.toStdString() + " " +
+                                          key_text(MSG_NOT_A_VIDEO)});
+        QVERIFY(!progress_shown);
+        QVERIFY(fs::is_empty(out));
+        QVERIFY(launcher().last_result().files.empty());
     }
 
     void direct_cut_of_a_marked_range_matches_the_cli() {
@@ -177,9 +299,10 @@ private slots:
         convert(choose(out));
         const std::string written = out + "/h264_aac.mp4";
         expect_clean(written);
-        QCOMPARE(desktop().message_boxes, std::vector<std::string>{key_text("TISHI", "jqcg")});
+        QCOMPARE(desktop().message_boxes, one(MSG_CUT_DONE));
         QCOMPARE(desktop().shell_requests, std::vector<std::string>{out});
-        QCOMPARE(job().file_status[0].load(), FILE_DONE);
+        QCOMPARE(statuses(), std::vector<FileStatus>{FileStatus::DONE});
+        QCOMPARE(launcher().last_result().output_path, written);
         QVERIFY(!launcher().progress_dialog->isVisible());
         const double length = duration_of(written);
         QVERIFY2(length >= 2.9 && length < 4.1, qPrintable(QString::number(length)));
@@ -199,7 +322,7 @@ private slots:
         convert(choose(out, true, 1, "640*480", "piece"));
         const std::string written = out + "/piece.mp4";
         expect_clean(written);
-        QCOMPARE(desktop().message_boxes, std::vector<std::string>{key_text("TISHI", "jqcg")});
+        QCOMPARE(desktop().message_boxes, one(MSG_CUT_DONE));
         const nlohmann::json info = ffprobe(written);
         QCOMPARE(q((*stream_of(info, "video"))["codec_name"]), QString("h264"));
         QCOMPARE((*stream_of(info, "video"))["width"].get<int>(), 640);
@@ -238,7 +361,7 @@ private slots:
         load_cut(source, "00:00:00.000", "00:00:02.000");
         convert(choose(out, false, 0, "", "take"));
         expect_clean(out + "/take.mkv");
-        QCOMPARE(desktop().message_boxes, std::vector<std::string>{key_text("TISHI", "jqcg")});
+        QCOMPARE(desktop().message_boxes, one(MSG_CUT_DONE));
     }
 
     void direct_merge_of_compatible_files() {
@@ -249,76 +372,106 @@ private slots:
         qobject_cast<QAbstractButton*>(window->control(IDC_ADD_FILE))->click();
         QCOMPARE(list()->rowCount(), 2);
         merge(choose(out));
-        const std::string written = out + "/" + key_text("JIEMIAN", "hbhwj") + ".mp4";
+        const std::string written = out + "/" + key_text(DEFAULT_MERGE_NAME) + ".mp4";
         expect_clean(written);
-        QCOMPARE(desktop().message_boxes, std::vector<std::string>{key_text("TISHI", "hbcg")});
+        QCOMPARE(desktop().message_boxes, one(MSG_MERGE_DONE));
         QCOMPARE(desktop().shell_requests, std::vector<std::string>{out});
         QVERIFY2(std::abs(duration_of(written) - 30.0) < 0.2,
                  qPrintable(QString::number(duration_of(written))));
         for (int row = 0; row < 2; ++row) {
-            QCOMPARE(status_text(row), q(key_text("TISHI", "wc")));
+            QCOMPARE(status_text(row), q(key_text(STATUS_DONE)));
             QCOMPARE(list()->row_state_image(row), STATE_UNCHECKED);
+            QCOMPARE(file_row(list(), row)->status, RowStatus::DONE);
         }
         QCOMPARE(launcher().files_done, 2);
-        QCOMPARE(job().merge_total_s, 30);
+        QCOMPARE(statuses(), (std::vector<FileStatus>{FileStatus::DONE, FileStatus::DONE}));
+        QCOMPARE(launcher().last_result().output_path, written);
     }
 
-    // Equal list texts are not enough (4:4:4 against 4:2:0 pictures); unequal texts
-    // (the extension compared case-sensitively) are refused before any file is read.
+    // The files are told apart by what they hold, not by the list's texts: 4:4:4 against
+    // 4:2:0 pictures, and an extension apart in case only.
     void direct_merge_of_incompatible_files_is_refused_data() {
         QTest::addColumn<QString>("second");
-        QTest::addColumn<QString>("format_text");
+        QTest::addColumn<QString>("second_name");
         QTest::newRow("pixel format apart") << "copy_h264_444.mp4"
-                                            << "mp4";
+                                            << "copy_h264_444.mp4";
         QTest::newRow("extension case apart") << "copy_h264_aac_next.mp4"
-                                              << "MP4";
+                                              << "next.MP4";
     }
     void direct_merge_of_incompatible_files_is_refused() {
         QFETCH(QString, second);
-        QFETCH(QString, format_text);
+        QFETCH(QString, second_name);
         const std::string out = env->new_folder("out");
+        const std::string second_path = env->new_folder("in") + "/" + second_name.toStdString();
+        fs::copy_file(fixture(second.toStdString()), second_path);
         add_list_row(list(), fixture("h264_aac.mp4"));
-        add_list_row(list(), fixture(second.toStdString()));
-        list()->item(1, 1)->setText(format_text);
+        add_list_row(list(), second_path);
         merge(choose(out));
-        QCOMPARE(desktop().message_boxes, std::vector<std::string>{key_text("TISHI", "bnzjhb")});
+        QCOMPARE(desktop().message_boxes, one(MSG_CANNOT_MERGE_DIRECTLY));
         QVERIFY(fs::is_empty(out));
         QVERIFY(!launcher().progress_dialog->isVisible());
+        QVERIFY(launcher().last_result().files.empty());
         // The indirect merge of the same files goes ahead.
         desktop().message_boxes.clear();
         merge(choose(out, true));
-        expect_clean(out + "/" + key_text("JIEMIAN", "hbhwj") + ".mp4");
-        QCOMPARE(desktop().message_boxes, std::vector<std::string>{key_text("TISHI", "hbcg")});
+        expect_clean(out + "/" + key_text(DEFAULT_MERGE_NAME) + ".mp4");
+        QCOMPARE(desktop().message_boxes, one(MSG_MERGE_DONE));
     }
 
-    void reencoded_merge_with_an_unreadable_middle_file_reports_the_failure() {
+    // The middle file goes away after the merge was built, as a file on a removed disk
+    // would: the rows are marked as each file finishes, while the job still runs, and the
+    // end tells the failure.
+    void reencoded_merge_with_a_middle_file_gone_reports_the_failure() {
         const std::string out = env->new_folder("out");
-        add_list_row(list(), fixture("tc_part_a.mp4"));
-        add_text_row(list(), fixture("text.txt"), "txt", "00:00:01.600", "0*0");
-        add_list_row(list(), fixture("tc_part_c.avi"));
-        for (int row = 0; row < 3; ++row) list()->item(row, 2)->setText("00:00:01.600");
+        const std::string middle = env->new_folder("in") + "/middle.mkv";
+        fs::copy_file(fixture("tc_part_b.mkv"), middle);
+        add_list_row(list(), fixture("h264_aac.mp4"));
+        add_list_row(list(), middle);
+        add_list_row(list(), fixture("copy_stream.mkv"));
+        QStringList seen_while_running;
+        QString first_file_line;
+        when_shown<CProgressDialog>([&](CProgressDialog* d) {
+            fs::remove(middle);
+            auto* watch = new QTimer(d);
+            QObject::connect(watch, &QTimer::timeout, d, [&, d] {
+                if (first_file_line.isEmpty() && d->file_line->text() != "...")
+                    first_file_line = d->file_line->text();
+                const QString rows = status_text(0) + "|" + status_text(1) + "|" + status_text(2);
+                if (d->isVisible() && (seen_while_running.isEmpty() || seen_while_running.last() != rows))
+                    seen_while_running << rows;
+            });
+            watch->start(10);
+        });
         merge(choose(out, true, 2, "", "three"));
-        QCOMPARE(job().file_status[0].load(), FILE_DONE);
-        QCOMPARE(job().file_status[1].load(), FILE_FAILED);
-        QCOMPARE(job().file_status[2].load(), FILE_DONE);
-        QCOMPARE(status_text(0), q(key_text("TISHI", "wc")));
-        QCOMPARE(status_text(1), q(key_text("TISHI", "sb")));
-        QCOMPARE(status_text(2), q(key_text("TISHI", "wc")));
+        QCOMPARE(statuses(), (std::vector<FileStatus>{FileStatus::DONE, FileStatus::FAILED,
+                                                      FileStatus::DONE}));
+        QCOMPARE(q(launcher().last_result().files[1].reason.stage), QString("opening the input"));
+        const QString ready = q(key_text(STATUS_READY));
+        const QString done = q(key_text(STATUS_DONE));
+        const QString failed = q(key_text(STATUS_FAILED));
+        // Before the end: the first row done, then the second failed, the third not yet.
+        QVERIFY2(seen_while_running.contains(done + "|" + failed + "|" + ready),
+                 qPrintable(seen_while_running.join(" ; ")));
+        QVERIFY2(first_file_line.startsWith(q(fixture("h264_aac.mp4")) + "   "),
+                 qPrintable(first_file_line));
+        QCOMPARE(status_text(0), done);
+        QCOMPARE(status_text(1), failed);
+        QCOMPARE(status_text(2), done);
         QCOMPARE(list()->row_state_image(0), STATE_UNCHECKED);
         QCOMPARE(list()->row_state_image(1), STATE_CHECKED);
         QCOMPARE(list()->row_state_image(2), STATE_UNCHECKED);
-        QCOMPARE(desktop().message_boxes, std::vector<std::string>{key_text("TISHI", "hbsb")});
-        QCOMPARE(desktop().shell_requests,
-                 std::vector<std::string>{key_text("APPLICATION", "url")});
-        // 1.6 s three times, the fraction dropped after each file.
-        QCOMPARE(job().merge_total_s, 3);
+        QCOMPARE(file_row(list(), 1)->status, RowStatus::FAILED);
+        QCOMPARE(launcher().files_done, 3);
+        QCOMPARE(desktop().message_boxes, one(MSG_MERGE_FAILED));
+        QCOMPARE(desktop().shell_requests, one(APP_HELP_URL));
         const std::string written = out + "/three.avi";
         expect_clean(written);
         const nlohmann::json info = ffprobe(written);
         QCOMPARE(q((*stream_of(info, "video"))["codec_name"]), QString("mpeg4"));
         QCOMPARE(q((*stream_of(info, "audio"))["codec_name"]), QString("mp3"));
+        // 24 s and 20 s joined; the missing file adds nothing.
         const double length = duration_of(written);
-        QVERIFY2(length > 3.7 && length < 4.4, qPrintable(QString::number(length)));
+        QVERIFY2(length > 43.5 && length < 44.6, qPrintable(QString::number(length)));
     }
 
     void progress_lines_and_a_stop_during_a_cut() {
@@ -327,16 +480,16 @@ private slots:
         load_cut(source, "00:00:00.000", "00:00:20.000");
         QString file_line, count_line;
         int file_bar = -1, count_bar = -1;
-        when_shown<CAVConvertDlg>([&](CAVConvertDlg* d) {
-            QCOMPARE(d->windowTitle(), q(key_text("APPLICATION", "name")));
-            QCOMPARE(d->stop_button->text(), q(key_text("JIEMIAN", "tz")));
+        when_shown<CProgressDialog>([&](CProgressDialog* d) {
+            QCOMPARE(d->windowTitle(), q(key_text(APP_NAME)));
+            QCOMPARE(d->stop_button->text(), q(key_text(BUTTON_STOP)));
             // Escape and Enter do nothing.
             QTest::keyClick(d, Qt::Key_Escape);
             QTest::keyClick(d->stop_button, Qt::Key_Return);
             QVERIFY(d->isVisible());
             auto* wait = new QTimer(d);
             QObject::connect(wait, &QTimer::timeout, d, [&, d, wait] {
-                if (job().percent < 1 || d->file_bar->value() < 1) return;
+                if (d->file_bar->value() < 1) return;
                 wait->stop();
                 file_line = d->file_line->text();
                 count_line = d->count_line->text();
@@ -347,19 +500,20 @@ private slots:
             wait->start(20);
         });
         convert(choose(out, true, 0, "1920*1080", "stopped"));
+        // The stopped job's end has arrived (convert waits for it) and showed nothing.
         QVERIFY(!launcher().progress_dialog->isVisible());
         QVERIFY(desktop().message_boxes.empty());
         QVERIFY(desktop().shell_requests.empty());
         const QRegularExpression line("^" + QRegularExpression::escape(q(source)) + "   (\\d+)% " +
-                                      QRegularExpression::escape(q(key_text("TISHI", "wjwc"))) +
+                                      QRegularExpression::escape(q(key_text(PROGRESS_DONE))) +
                                       "$");
         QVERIFY2(line.match(file_line).hasMatch(), qPrintable(file_line));
-        QCOMPARE(count_line,
-                 q("0 " + key_text("TISHI", "wjwczg") + " 1 " + key_text("TISHI", "wj1")));
+        QCOMPARE(count_line, q("0 " + key_text(PROGRESS_OF) + " 1 " + key_text(PROGRESS_FILES_DONE)));
         QCOMPARE(count_bar, 0);
         QVERIFY(file_bar >= 1 && file_bar < 100);
         // The stopped cut's output is finished with what was written.
-        QCOMPARE(job().file_status[0].load(), FILE_PENDING);
+        QVERIFY(launcher().last_result().stopped);
+        QCOMPARE(statuses(), std::vector<FileStatus>{FileStatus::STOPPED});
         const std::string written = out + "/stopped.mp4";
         expect_clean(written);
         const double length = duration_of(written);
@@ -368,25 +522,61 @@ private slots:
         load_cut(fixture("h264_aac.mp4"), "00:00:00.000", "00:00:01.000");
         convert(choose(out));
         expect_clean(out + "/h264_aac.mp4");
-        QCOMPARE(desktop().message_boxes, std::vector<std::string>{key_text("TISHI", "jqcg")});
+        QCOMPARE(desktop().message_boxes, one(MSG_CUT_DONE));
     }
 
+    // A cut the builder takes but FFmpeg cannot write: no container goes by the source's
+    // extension, which a direct cut keeps.
     void a_failed_cut_opens_the_help_address() {
         const std::string out = env->new_folder("out");
-        load_cut(fixture("text.txt"), "00:00:00.000", "00:00:01.000");
+        const std::string source = env->new_folder("in") + "/clip.unknownext";
+        fs::copy_file(fixture("h264_aac.mp4"), source);
+        load_cut(source, "00:00:00.000", "00:00:01.000");
         convert(choose(out));
-        QCOMPARE(desktop().message_boxes, std::vector<std::string>{key_text("TISHI", "jqsb")});
-        QCOMPARE(desktop().shell_requests,
-                 std::vector<std::string>{key_text("APPLICATION", "url")});
+        QCOMPARE(statuses(), std::vector<FileStatus>{FileStatus::FAILED});
+        QVERIFY(!launcher().last_result().files[0].reason.stage.empty());
+        QCOMPARE(desktop().message_boxes, one(MSG_CUT_FAILED));
+        QCOMPARE(desktop().shell_requests, one(APP_HELP_URL));
+        QVERIFY(fs::is_empty(out));
     }
 
     void a_cancelled_dialog_starts_nothing() {
         load_cut(fixture("h264_aac.mp4"), "00:00:00.000", "00:00:01.000");
-        when_shown<CFileInfomation>([](CFileInfomation* d) { d->reject(); });
+        when_shown<CCutSettingsDialog>([](CCutSettingsDialog* d) { d->reject(); });
         qobject_cast<QAbstractButton*>(window->control(IDC_CONVERT))->click();
-        QVERIFY(!window->job_thread.joinable());
-        QCOMPARE(job().percent.load(), -1);
+        QVERIFY(!launcher().job_running());
+        QVERIFY(launcher().last_result().files.empty());
         QVERIFY(desktop().message_boxes.empty());
+    }
+
+    // Closing the window during a job stops it; the window's end waits for the runner, so
+    // the output has its final name and is whole once the window is gone.
+    void closing_the_window_during_a_job_stops_it_and_waits_for_it() {
+        const std::string out = env->new_folder("out");
+        load_cut(fixture("copy_stream.mkv"), "00:00:00.000", "00:00:20.000");
+        when_shown<CCutSettingsDialog>([&](CCutSettingsDialog* d) {
+            fill_and_start(d, choose(out, true, 0, "1920*1080", "closed"), 1194);
+        });
+        when_shown<CProgressDialog>([&](CProgressDialog* d) {
+            auto* wait = new QTimer(d);
+            QObject::connect(wait, &QTimer::timeout, d, [this, d, wait] {
+                if (d->file_bar->value() < 1) return;
+                wait->stop();
+                window->close();
+            });
+            wait->start(20);
+        });
+        qobject_cast<QAbstractButton*>(window->control(IDC_CONVERT))->click();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->result(), int(QDialog::Accepted));
+        QVERIFY(launcher().job_running());  // its end has not come back yet
+        window.reset();
+        QVERIFY(desktop().message_boxes.empty());
+        const std::string written = out + "/closed.mp4";
+        expect_clean(written);
+        QCOMPARE(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+        const double length = duration_of(written);
+        QVERIFY2(length > 0.0 && length < 19.0, qPrintable(QString::number(length)));
     }
 };
 

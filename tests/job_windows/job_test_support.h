@@ -13,11 +13,12 @@
 #include <string>
 
 #include "app/test_platform.h"
+#include "app/text_keys.h"
 
 class CCheckListCtrl;
 
 // "SECTION.key": the text every key has in the test language file.
-std::string key_text(const char* section, const char* key);
+std::string key_text(TextKey key);
 
 // A program folder (setting.ini, languages/keys.ini) and the test platform running
 // from it; made fresh for each test.
@@ -55,9 +56,7 @@ void when_shown(std::function<void(T*)> action) {
     poll->start(20);
 }
 
-// Appends a checked row for path with the texts Add gives it (path, extension, length,
-// size, rate, ready text), read from the file by the probe.
+// Appends a checked row for path as Add makes it: the file's facts read by the probe, kept
+// in the row, and the texts shown from them. A file that does not open gives a row all
+// the same (Add would have refused it), for files that change after they were added.
 void add_list_row(CCheckListCtrl* list, const std::string& path);
-// A row with the given texts in columns 0 to 3, no probe.
-void add_text_row(CCheckListCtrl* list, const std::string& path, const std::string& format,
-                  const std::string& length, const std::string& size);

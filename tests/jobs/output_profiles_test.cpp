@@ -298,12 +298,9 @@ TEST(ProfileOfSettings, FrameRateOfEachLauncher) {
     };
     const Case cases[] = {
         // The cut's "keep the source's rate" entry, whatever its language text, gives 0.
-        {JobLauncher::CUT, "Keep original", 0.0},
-        {JobLauncher::CUT, "保持原帧率", 0.0},
-        {JobLauncher::CUT, "29.97 fps", 29.97},
-        {JobLauncher::CUT, "20.0 fps", 20.0},
-        {JobLauncher::MERGE, "29.97 fps", 29.97},
-        {JobLauncher::MERGE, "14.985 fps", 14.985},
+        {JobLauncher::CUT, "Keep original", 0.0}, {JobLauncher::CUT, "保持原帧率", 0.0},
+        {JobLauncher::CUT, "29.97 fps", 29.97},   {JobLauncher::CUT, "20.0 fps", 20.0},
+        {JobLauncher::MERGE, "29.97 fps", 29.97}, {JobLauncher::MERGE, "14.985 fps", 14.985},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame_rate_text);

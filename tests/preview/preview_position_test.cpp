@@ -74,6 +74,5 @@ TEST(CutRange, TypedLength) {
     EXPECT_EQ(cut_length_text("00:01:00.000", "00:00:40.250"), "00:00:00.000");
     EXPECT_EQ(cut_length_text("abc", "00:00:40.250"), "00:00:40.250");
     // The difference of two extreme typed times stops at the end of the range.
-    EXPECT_EQ(cut_length_text("-596:00:00.000", "596:00:00.000"),
-              cut_length_text("0", "596:31:23.647"));
+    EXPECT_EQ(cut_length_text("-596:00:00.000", "596:00:00.000"), "596:31:23.647");
 }

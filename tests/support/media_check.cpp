@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -123,6 +126,56 @@ std::vector<double> packet_pts(const std::string& path, const std::string& strea
 std::string decode_errors(const std::string& path) {
     auto r = run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
     return r.exit_code == 0 ? r.err : "exit " + std::to_string(r.exit_code) + ": " + r.err;
+}
+
+std::vector<int> picture_numbers(const std::string& path) {
+    constexpr int W = 320, H = 240, BAND = 80;
+    const auto r = run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0",
+                                "-vf", "scale=320:240,format=gray", "-fps_mode", "passthrough",
+                                "-f", "rawvideo", "-"});
+    std::vector<int> numbers;
+    if (r.exit_code != 0) return numbers;
+    for (size_t at = 0; at + W * H <= r.out.size(); at += W * H) {
+        int number = 0, weight = 1;
+        for (int band = 0; band < 3; ++band, weight *= 16) {
+            // The middle rows of the band: its edges blur into the next band.
+            double sum = 0;
+            int count = 0;
+            for (int y = band * BAND + 20; y < band * BAND + 60; ++y)
+                for (int x = 20; x < W - 20; ++x, ++count)
+                    sum += static_cast<unsigned char>(r.out[at + y * W + x]);
+            const long digit = std::lround((sum / count - 16.0) / 14.0);
+            number += static_cast<int>(std::clamp(digit, 0L, 15L)) * weight;
+        }
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+double tone_hz(const std::string& path, double at_s, double length_s) {
+    constexpr int RATE = 44100;
+    const auto r = run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-ss",
+                                std::to_string(at_s), "-t", std::to_string(length_s), "-map",
+                                "0:a:0", "-ac", "1", "-ar", std::to_string(RATE), "-f", "s16le",
+                                "-"});
+    const size_t samples = r.out.size() / 2;
+    if (r.exit_code != 0 || samples < 100) return 0;
+    auto sample = [&](size_t i) {
+        int16_t v;
+        std::memcpy(&v, r.out.data() + 2 * i, 2);
+        return v;
+    };
+    // Rising crossings between the first and the last one, over the time between them.
+    size_t first = 0, last = 0, crossings = 0;
+    for (size_t i = 1; i < samples; ++i) {
+        if (sample(i - 1) < 0 && sample(i) >= 0) {
+            if (crossings == 0) first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    if (crossings < 2) return 0;
+    return static_cast<double>(crossings - 1) * RATE / static_cast<double>(last - first);
 }
 
 }  // namespace testing_support

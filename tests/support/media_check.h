@@ -38,4 +38,13 @@ std::vector<double> packet_pts(const std::string& path, const std::string& strea
 // What a full decode prints at error level: empty means the file decodes cleanly.
 std::string decode_errors(const std::string& path);
 
+// The numbers the pictures of the first video stream carry (numbered.mp4 and its kin,
+// tests/fixtures/extra_identity.sh: three flat bands of base-16 digits), in presentation
+// order, read from a full decode scaled back to 320x240.
+std::vector<int> picture_numbers(const std::string& path);
+
+// Pitch in Hz of the first sound stream between at_s and at_s + length_s (seconds on the
+// file's own time line), from the zero crossings of a mono decode; 0 when there is none.
+double tone_hz(const std::string& path, double at_s, double length_s = 0.2);
+
 }  // namespace testing_support

@@ -20,7 +20,7 @@ WindowUnderTest::WindowUnderTest() {
         << "\nwx=" << TEXT_NOT_VIDEO << "\n";
     desktop = std::make_unique<CTestPlatform>(folder + "/velmora");
     set_platform(desktop.get());
-    window = std::make_unique<CVelmoraDlg>();
+    window = std::make_unique<CMainWindow>();
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) qWarning("the main window was never exposed");
 }

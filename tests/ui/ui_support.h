@@ -13,7 +13,7 @@
 
 #include "app/control_ids.h"
 #include "app/test_platform.h"
-#include "app/velmora_dlg.h"
+#include "app/main_window.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 #include "preview/preview_frame.h"
@@ -35,7 +35,7 @@ public:
 
     QTemporaryDir dir;
     std::unique_ptr<CTestPlatform> desktop;
-    std::unique_ptr<CVelmoraDlg> window;
+    std::unique_ptr<CMainWindow> window;
 
     // Where the program keeps its still.
     std::string still_path() const;

@@ -6,16 +6,15 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QImage>
 #include <QPoint>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "controls/window_drag.h"
-#include "engine/media_job.h"
+#include "engine/media_probe.h"
 #include "jobs/job_launcher.h"
 
 class QFrame;
@@ -27,16 +26,17 @@ class CBitmapSlider;
 class CPreviewFrame;
 class CCheckListCtrl;
 class CControlButton;
+class CPictureGrabber;
 
 namespace Ui {
 class MainDialog;
 }
 
-class CVelmoraDlg : public QDialog {
+class CMainWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit CVelmoraDlg(QWidget* parent = nullptr);
-    ~CVelmoraDlg() override;
+    explicit CMainWindow(QWidget* parent = nullptr);
+    ~CMainWindow() override;
 
     // Shows the controls of the selected tab and hides the other mode's.
     void apply_mode();
@@ -53,7 +53,6 @@ public:
 
     // Preview and cut range (app/main_window_preview.cpp).
     void on_slider_moving();
-    void draw_preview_still();
     void load_cut_preview();
     void play_cut_source();
     void set_start_point();
@@ -68,15 +67,15 @@ public:
 
     // Full path of the file loaded in cut mode; empty when none.
     std::string cut_source_path;
-    // Full path of the preview still; empty until a still was made.
-    std::string preview_still_file;
+    // What adding the cut source read from it; its path is cut_source_path.
+    MediaFacts cut_source_facts;
     // The previewed position in milliseconds, as the last slider step left it.
     int32_t preview_pos_ms = 0;
-    // One record per process, made by the first Add; the worker of a job runs on
-    // `job_thread` and uses it until it ends.
-    std::unique_ptr<MediaJob> media_job;
-    std::thread job_thread;
-    // Convert and Merge: the launchers, the progress timer and the progress dialog.
+    // The position the last preview picture was asked for, in seconds.
+    double preview_position_s = 0.0;
+    // A preview picture was asked for and the newest request has not come back yet.
+    bool preview_pending() const { return picture_answered < picture_requested; }
+    // Convert and Merge: the launchers, the runner and the progress dialog.
     std::unique_ptr<CJobLauncher> job_launcher;
 
     // Enter and Escape do nothing: the window closes only by its close command.
@@ -98,11 +97,12 @@ private:
     void set_up_buttons();
     void set_up_slider();
     void add_files_of_run(const std::vector<std::string>& paths, int rows_before, int run_mode);
-    void insert_file_row(int row, const std::string& path);
+    void insert_file_row(int row, const MediaFacts& facts);
     void reject_file(const std::string& path);
     bool handle_file_drop(QEvent* event);
-    void request_still();
-    bool cut_source_is_probed();
+    void request_picture(double position_s);
+    void show_grabbed_picture(quint64 serial, const QImage& picture);
+    bool cut_source_is_loaded() const;
 
     std::unique_ptr<Ui::MainDialog> ui;
     CControlMap controls;
@@ -131,10 +131,17 @@ private:
     CControlButton* end_point_button = nullptr;
 
     // While files are added, the events dispatched between two files must not start
-    // another run or destroy the job record under the running one: a close asked for
+    // another run or take the window away under the running one: a close asked for
     // meanwhile waits for the run's end.
     bool adding_files = false;
     bool close_after_adding = false;
+
+    // The preview's pictures come from their own thread; a picture older than the one
+    // shown is left aside.
+    std::unique_ptr<CPictureGrabber> picture_grabber;
+    quint64 picture_requested = 0;
+    quint64 picture_answered = 0;
+    quint64 picture_drawn = 0;
 
     // Window drag by hand where the desktop cannot move the window itself.
     CWindowDrag window_drag{this};

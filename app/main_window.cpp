@@ -1,4 +1,4 @@
-#include "app/velmora_dlg.h"
+#include "app/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,15 +12,19 @@
 #include <QTabBar>
 #include <QToolTip>
 #include <QWindow>
+#include <optional>
 
 #include "app/app_paths.h"
 #include "app/control_ids.h"
 #include "app/localisation.h"
+#include "app/text_keys.h"
 #include "controls/bitmap_resources.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 #include "controls/control_button.h"
 #include "controls/slider_messages.h"
+#include "jobs/file_rows.h"
+#include "preview/picture_grabber.h"
 #include "preview/preview_frame.h"
 #include "ui_main_dialog.h"
 
@@ -38,57 +42,55 @@ constexpr int START_HIDDEN[] = {IDC_FILE_LIST, IDC_LENGTH_LABEL, IDC_LENGTH_TEXT
                                 IDC_ADD_FILE,  IDC_DELETE,       IDC_MERGE};
 
 struct ListColumn {
-    const char* heading_key;
+    TextKey heading;
     int width;
 };
-constexpr ListColumn LIST_COLUMNS[] = {{"ywj", 175}, {"spgs", 60}, {"spcd", 90},
-                                       {"spdx", 70}, {"zl", 70},   {"zt", 40}};
+constexpr ListColumn LIST_COLUMNS[FILE_COLUMN_COUNT] = {
+    {HEADING_SOURCE, 175},     {HEADING_FORMAT, 60}, {HEADING_DURATION, 90},
+    {HEADING_SIZE, 70},        {HEADING_FRAME_RATE, 70}, {HEADING_STATUS, 40}};
 
-// The tooltip text of each control that has one (HINT section).
-const char* hint_key(int id) {
+// The tooltip text of each control that has one.
+std::optional<TextKey> hint_key(int id) {
     switch (id) {
         case IDC_ADD:
         case IDC_OPEN_FILE:
         case IDC_ADD_FILE:
-            return "tjspwj";
+            return HINT_ADD;
         case IDC_CONVERT:
-            return "ksjq";
+            return HINT_CUT;
         case IDC_START_TIME:
         case IDC_END_TIME:
-            return "zjsrsjd";
+            return HINT_TIME_EDIT;
         case IDC_MERGE:
-            return "hbcygwj";
+            return HINT_MERGE;
         case IDC_SLIDER:
-            return "djsbzj";
+            return HINT_SLIDER;
         case IDC_END_POINT:
-            return "szjsjqd";
+            return HINT_END_POINT;
         case IDC_START_POINT:
-            return "szksjqd";
+            return HINT_START_POINT;
         case IDC_PLAY:
-            return "bf";
+            return HINT_PLAY;
         case IDC_DELETE:
-            return "sc";
+            return HINT_DELETE;
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
 }  // namespace
 
-CVelmoraDlg::CVelmoraDlg(QWidget* parent) : QDialog(parent), ui(new Ui::MainDialog) {
+CMainWindow::CMainWindow(QWidget* parent) : QDialog(parent), ui(new Ui::MainDialog) {
     program_icon = QIcon(QPixmap::fromImage(load_bitmap(IDI_PROGRAM)));
     init();
 }
 
-CVelmoraDlg::~CVelmoraDlg() {
+// The launcher's runner stops and waits for a job still running when the launcher goes.
+CMainWindow::~CMainWindow() {
     qApp->removeEventFilter(this);
-    // Whatever way the window goes, the record must outlive the worker using it.
-    if (job_thread.joinable()) {
-        job_thread.join();
-    }
 }
 
-void CVelmoraDlg::bind_controls() {
+void CMainWindow::bind_controls() {
     controls.collect(this);
     controls.bind(tab_mode, IDC_MODE_TAB);
     controls.bind(preview_area, IDC_PREVIEW);
@@ -118,7 +120,7 @@ void CVelmoraDlg::bind_controls() {
     tab_mode->raise();
 }
 
-void CVelmoraDlg::init() {
+void CMainWindow::init() {
     ui->setupUi(this);
     bind_controls();
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -140,15 +142,15 @@ void CVelmoraDlg::init() {
         "QGroupBox { background: white; border: 1px solid #c4c4c4; border-radius: 3px; }");
 
     const std::string texts = language_path();
-    tab_mode->addTab(qs(read_text(texts, "JIEMIAN", "spjq")));
-    tab_mode->addTab(qs(read_text(texts, "JIEMIAN", "sphb")));
+    tab_mode->addTab(qs(read_text(texts, TAB_CUT)));
+    tab_mode->addTab(qs(read_text(texts, TAB_MERGE)));
     tab_mode->setCurrentIndex(0);
 
-    file_list->setColumnCount(static_cast<int>(std::size(LIST_COLUMNS)));
+    file_list->setColumnCount(FILE_COLUMN_COUNT);
     int column = 0;
     for (const ListColumn& c : LIST_COLUMNS) {
-        file_list->setHorizontalHeaderItem(
-            column, new QTableWidgetItem(qs(read_text(texts, "JIEMIAN", c.heading_key))));
+        file_list->setHorizontalHeaderItem(column,
+                                           new QTableWidgetItem(qs(read_text(texts, c.heading))));
         file_list->setColumnWidth(column, c.width);
         ++column;
     }
@@ -172,14 +174,16 @@ void CVelmoraDlg::init() {
     file_list->setPalette(list_colours);
 
     job_launcher = std::make_unique<CJobLauncher>(
-        JobWindowParts{this, tab_mode, file_list, start_time_edit, end_time_edit, &cut_source_path,
-                       &media_job, &job_thread});
+        JobWindowParts{this, file_list, start_time_edit, end_time_edit, &cut_source_path});
+    picture_grabber = std::make_unique<CPictureGrabber>();
+    // FFmpeg's own log would only reach a terminal nobody reads.
+    set_ffmpeg_log_verbose(false);
     connect_handlers();
     setAcceptDrops(true);
     qApp->installEventFilter(this);
 }
 
-void CVelmoraDlg::set_up_buttons() {
+void CMainWindow::set_up_buttons() {
     struct ButtonSetUp {
         CControlButton* button;
         int picture;
@@ -203,7 +207,7 @@ void CVelmoraDlg::set_up_buttons() {
     merge_button->setEnabled(true);
 }
 
-void CVelmoraDlg::set_up_slider() {
+void CMainWindow::set_up_slider() {
     position_slider->set_channel_bitmaps(IDB_CHANNEL, IDB_CHANNEL_RANGE);
     position_slider->set_thumb_bitmaps(IDB_THUMB, IDB_THUMB);
     position_slider->draw_focus_rect = false;
@@ -213,8 +217,11 @@ void CVelmoraDlg::set_up_slider() {
     position_slider->setEnabled(false);
 }
 
-void CVelmoraDlg::connect_handlers() {
+void CMainWindow::connect_handlers() {
     connect(tab_mode, &QTabBar::currentChanged, this, [this] { apply_mode(); });
+    // Queued: the grabber emits on its own thread.
+    connect(picture_grabber.get(), &CPictureGrabber::grabbed, this,
+            &CMainWindow::show_grabbed_picture, Qt::QueuedConnection);
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_selected_file(); });
     connect(convert_button, &QPushButton::clicked, this,
             [this] { job_launcher->launch_cut_job(); });
@@ -232,7 +239,7 @@ void CVelmoraDlg::connect_handlers() {
     }
 }
 
-bool CVelmoraDlg::event(QEvent* event) {
+bool CMainWindow::event(QEvent* event) {
     if (event->type() == QEvent::Type(MSG_SLIDER_MOVING)) {
         on_slider_moving();
         return true;
@@ -240,25 +247,23 @@ bool CVelmoraDlg::event(QEvent* event) {
     return QDialog::event(event);
 }
 
-void CVelmoraDlg::load_main_texts() {
+void CMainWindow::load_main_texts() {
     main_texts.load(language_path());
-    const auto text = [](const char* section, const char* key) {
-        return qs(main_texts.get(section, key));
-    };
-    start_label->setText(text("JIEMIAN", "ksjq"));
-    end_label->setText(text("JIEMIAN", "jsjq"));
-    length_label->setText(text("JIEMIAN", "jqsj"));
+    const auto text = [](TextKey key) { return qs(main_texts.get(key)); };
+    start_label->setText(text(LABEL_START_TIME));
+    end_label->setText(text(LABEL_END_TIME));
+    length_label->setText(text(LABEL_LENGTH));
     int column = 0;
     for (const ListColumn& c : LIST_COLUMNS) {
-        file_list->horizontalHeaderItem(column)->setText(text("JIEMIAN", c.heading_key));
+        file_list->horizontalHeaderItem(column)->setText(text(c.heading));
         ++column;
     }
-    tab_mode->setTabText(0, text("JIEMIAN", "spjq"));
-    tab_mode->setTabText(1, text("JIEMIAN", "sphb"));
-    setWindowTitle(text("APPLICATION", "name") + " " + text("APPLICATION", "version"));
+    tab_mode->setTabText(0, text(TAB_CUT));
+    tab_mode->setTabText(1, text(TAB_MERGE));
+    setWindowTitle(text(APP_NAME) + " " + text(APP_VERSION));
 }
 
-void CVelmoraDlg::apply_mode() {
+void CMainWindow::apply_mode() {
     const bool cut_mode = tab_mode->currentIndex() == 0;
     const int cut_controls[] = {IDC_CONVERT,    IDC_OPEN_FILE,   IDC_SLIDER,      IDC_START_POINT,
                                 IDC_END_POINT,  IDC_START_LABEL, IDC_END_LABEL,   IDC_LENGTH_LABEL,
@@ -275,16 +280,16 @@ void CVelmoraDlg::apply_mode() {
     add_button->setVisible(cut_mode && cut_source_path.empty());
 }
 
-QString CVelmoraDlg::show_tooltip_text(QWidget* widget) const {
+QString CMainWindow::show_tooltip_text(QWidget* widget) const {
     const QVariant id = widget ? widget->property("controlId") : QVariant();
     if (!id.isValid() || widget->window() != this) {
         return {};
     }
-    const char* key = hint_key(id.toInt());
-    return key ? qs(main_texts.get("HINT", key)) : QString();
+    const std::optional<TextKey> key = hint_key(id.toInt());
+    return key ? qs(main_texts.get(*key)) : QString();
 }
 
-void CVelmoraDlg::delete_selected_file() {
+void CMainWindow::delete_selected_file() {
     int selected = -1;
     for (int row = 0; row < file_list->rowCount(); ++row) {
         if (file_list->selectionModel()->isRowSelected(row, QModelIndex())) {
@@ -309,7 +314,7 @@ void CVelmoraDlg::delete_selected_file() {
     file_list->setFocus();
 }
 
-bool CVelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
+bool CMainWindow::eventFilter(QObject* watched, QEvent* event) {
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != this && !isAncestorOf(widget))) {
         return QDialog::eventFilter(watched, event);
@@ -342,11 +347,11 @@ bool CVelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void CVelmoraDlg::start_window_drag(const QPoint& point) {
+void CMainWindow::start_window_drag(const QPoint& point) {
     window_drag.start(point);
 }
 
-void CVelmoraDlg::mousePressEvent(QMouseEvent* event) {
+void CMainWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         start_window_drag(event->position().toPoint());
         return;
@@ -354,25 +359,23 @@ void CVelmoraDlg::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-void CVelmoraDlg::mouseMoveEvent(QMouseEvent* event) {
+void CMainWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!window_drag.mouse_move(event)) QDialog::mouseMoveEvent(event);
 }
 
-void CVelmoraDlg::mouseReleaseEvent(QMouseEvent* event) {
+void CMainWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (!window_drag.mouse_release(event)) QDialog::mouseReleaseEvent(event);
 }
 
-void CVelmoraDlg::closeEvent(QCloseEvent* event) {
+void CMainWindow::closeEvent(QCloseEvent* event) {
     if (adding_files) {
         close_after_adding = true;
         event->ignore();
         return;
     }
-    // A stopped job's worker may still be writing its last packet into the record.
-    if (job_thread.joinable()) {
-        job_thread.join();
-    }
-    media_job.reset();
+    // A running job is asked to stop; its runner finishes the output and is waited for
+    // when the window goes.
+    job_launcher->stop_job();
     done(QDialog::Accepted);
     event->accept();
 }

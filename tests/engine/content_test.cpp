@@ -1,0 +1,166 @@
+// Cuts and merges checked by what they hold: every picture of numbered.mp4 carries its own
+// number and every second of its sound its own pitch (tests/fixtures/extra_identity.sh),
+// so a cut that starts in the wrong place or sound from the wrong file cannot pass.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "engine/job_runner.h"
+#include "engine/media_probe.h"
+#include "tests/support/media_check.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+using namespace testing_support;
+
+namespace {
+
+constexpr double FPS = 25.0;  // numbered.mp4's recipe
+
+// Key pictures of numbered.mp4 (NUMBERED_KEYS in its recipe).
+constexpr double KEYS[] = {0, 1.48, 3.08, 4.52, 5.96, 7.40, 9.00, 10.44};
+
+double key_at_or_before(double t) {
+    double key = 0;
+    for (double k : KEYS)
+        if (k <= t + 1e-9) key = k;
+    return key;
+}
+
+// The pitch of second s of numbered.mp4 (300 + 100 s Hz) and of numbered_next.mp4.
+double numbered_tone(double source_s) {
+    return 300 + 100 * std::floor(source_s);
+}
+double next_tone(double source_s) {
+    return 2000 + 100 * std::floor(source_s);
+}
+
+JobResult run(const JobRequest& request) {
+    set_ffmpeg_log_verbose(false);
+    CJobRunner runner;
+    runner.start(request, {});
+    runner.wait();
+    return runner.last_result();
+}
+
+JobRequest cut_request(double start, double end, const std::string& out, bool reencode) {
+    JobRequest r;
+    r.inputs = {{fixture("numbered.mp4"), start, end}};
+    r.output_path = out;
+    if (reencode) {
+        r.method = JobMethod::REENCODE;
+        // H.264 at the source's size and rate (0: keep it), so numbers read back exactly.
+        r.profile = {AV_CODEC_ID_H264, 8000000, 320, 240, 0.0, AV_CODEC_ID_AAC, 128000, 44100, 2};
+    }
+    return r;
+}
+
+std::vector<int> run_of(int first, int count) {
+    std::vector<int> numbers(static_cast<size_t>(count));
+    std::iota(numbers.begin(), numbers.end(), first);
+    return numbers;
+}
+
+struct CutCase {
+    const char* name;
+    double start, end;
+};
+
+class CopyCutContent : public ::testing::TestWithParam<CutCase> {};
+
+// A copy cut begins with the key picture at or before the start (never a later one, never
+// an earlier one) and holds every picture up to the end; its sound is that of the same
+// moments.
+TEST_P(CopyCutContent, BeginsAtTheKeyPictureBeforeTheStartWithItsSound) {
+    const CutCase& c = GetParam();
+    const std::string out = temp_dir() + "/cut.mp4";
+    const JobResult result = run(cut_request(c.start, c.end, out, false));
+    ASSERT_TRUE(result.all_done());
+    EXPECT_EQ(decode_errors(out), "");
+
+    const double key = key_at_or_before(c.start);
+    const int first = static_cast<int>(std::lround(key * FPS));
+    const int last_before_end = static_cast<int>(std::ceil(c.end * FPS - 1e-6)) - 1;
+    const std::vector<int> numbers = picture_numbers(out);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.front(), first) << "the cut begins at the wrong picture";
+    // One unbroken run through the end; the copy may carry up to two pictures past it
+    // (those decoded before the end in a group with B-frames).
+    EXPECT_EQ(numbers, run_of(first, static_cast<int>(numbers.size())));
+    EXPECT_GE(numbers.back(), last_before_end) << "the end of the range is lost";
+    EXPECT_LE(numbers.back(), last_before_end + 2);
+
+    // The output's time 0 is the key picture's moment in the source.
+    for (double at : {0.1, 1.1}) {
+        if (key + at + 0.2 > c.end) continue;
+        EXPECT_NEAR(tone_hz(out, at), numbered_tone(key + at), 5) << "sound at " << at << " s";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, CopyCutContent,
+    ::testing::Values(CutCase{"just_before_a_key", 3.04, 5.00},
+                      CutCase{"between_keys", 5.00, 7.00},
+                      CutCase{"on_a_key", 4.52, 6.50},
+                      CutCase{"last_group", 10.80, 11.60}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A re-encoded cut begins exactly at the start: its first picture is the one shown at the
+// start, its first sound that of the start.
+TEST(ReencodedCutContent, BeginsExactlyAtTheStart) {
+    const CutCase cases[] = {{"just_before_a_key", 3.04, 5.00}, {"between_keys", 5.52, 6.80}};
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = temp_dir() + "/cut.mp4";
+        ASSERT_TRUE(run(cut_request(c.start, c.end, out, true)).all_done());
+        EXPECT_EQ(decode_errors(out), "");
+        const int first = static_cast<int>(std::lround(c.start * FPS));
+        const int count = static_cast<int>(std::lround((c.end - c.start) * FPS));
+        EXPECT_EQ(picture_numbers(out), run_of(first, count));
+        EXPECT_NEAR(tone_hz(out, 0.05), numbered_tone(c.start + 0.05), 5);
+        EXPECT_NEAR(tone_hz(out, 1.0), numbered_tone(c.start + 1.0), 5);
+    }
+}
+
+// A merge holds each file whole and in order, the sound of each under its own pictures:
+// at the join the pitch changes from the first file's last second to the second's first.
+TEST(MergeContent, FilesFollowEachOtherWithTheirOwnSound) {
+    const std::string a = fixture("numbered.mp4"), b = fixture("numbered_next.mp4");
+    for (bool reencode : {false, true}) {
+        for (bool b_first : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (reencode ? "re-encoded" : "copied")
+                                            << (b_first ? ", short file first" : ""));
+            const std::string out = temp_dir() + "/merged.mp4";
+            JobRequest r;
+            r.merge = true;
+            const JobInput ia{a, 0.0, 12.0}, ib{b, 0.0, 4.0};
+            r.inputs = b_first ? std::vector<JobInput>{ib, ia} : std::vector<JobInput>{ia, ib};
+            r.output_path = out;
+            if (reencode) {
+                r.method = JobMethod::REENCODE;
+                r.profile = {AV_CODEC_ID_H264, 8000000, 320,   240, 25.0,
+                             AV_CODEC_ID_AAC,  128000,  44100, 2};
+            }
+            ASSERT_TRUE(run(r).all_done());
+            EXPECT_EQ(decode_errors(out), "");
+
+            // 12 s (300 pictures) and 4 s (100 pictures), each numbered from 0.
+            std::vector<int> expected = b_first ? run_of(0, 100) : run_of(0, 300);
+            const std::vector<int> second = b_first ? run_of(0, 300) : run_of(0, 100);
+            expected.insert(expected.end(), second.begin(), second.end());
+            EXPECT_EQ(picture_numbers(out), expected);
+
+            const double join = b_first ? 4.0 : 12.0;
+            auto first_tone = [&](double s) { return b_first ? next_tone(s) : numbered_tone(s); };
+            auto second_tone = [&](double s) { return b_first ? numbered_tone(s) : next_tone(s); };
+            EXPECT_NEAR(tone_hz(out, 0.1), first_tone(0.1), 5);
+            EXPECT_NEAR(tone_hz(out, join - 0.3), first_tone(join - 0.3), 5) << "before the join";
+            EXPECT_NEAR(tone_hz(out, join + 0.1), second_tone(0.1), 5) << "after the join";
+            EXPECT_NEAR(tone_hz(out, join + 2.5), second_tone(2.5), 5);
+        }
+    }
+}
+
+}  // namespace
