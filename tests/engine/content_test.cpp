@@ -7,6 +7,7 @@
 
 #include "engine/job_runner.h"
 #include "engine/media_probe.h"
+#include "tests/engine/worker_support.h"
 #include "tests/support/media_check.h"
 
 extern "C" {
@@ -45,9 +46,10 @@ JobResult run(const JobRequest& request) {
     return runner.last_result();
 }
 
-JobRequest cut_request(double start, double end, const std::string& out, bool reencode) {
+JobRequest cut_request(const std::string& source, double start, double end,
+                       const std::string& out, bool reencode) {
     JobRequest r;
-    r.inputs = {{fixture("numbered.mp4"), start, end}};
+    r.inputs = {{source, start, end}};
     r.output_path = out;
     if (reencode) {
         r.method = JobMethod::REENCODE;
@@ -65,6 +67,7 @@ std::vector<int> run_of(int first, int count) {
 
 struct CutCase {
     const char* name;
+    const char* file;  // numbered.* (the same pictures, sound and key pictures in each)
     double start, end;
 };
 
@@ -75,14 +78,22 @@ class CopyCutContent : public ::testing::TestWithParam<CutCase> {};
 // moments.
 TEST_P(CopyCutContent, BeginsAtTheKeyPictureBeforeTheStartWithItsSound) {
     const CutCase& c = GetParam();
-    const std::string out = temp_dir() + "/cut.mp4";
-    const JobResult result = run(cut_request(c.start, c.end, out, false));
+    const std::string file = c.file;
+    const std::string out = temp_dir() + "/cut" + file.substr(file.rfind('.'));
+    const JobResult result = run(cut_request(fixture(file), c.start, c.end, out, false));
     ASSERT_TRUE(result.all_done());
     EXPECT_EQ(decode_errors(out), "");
 
     const double key = key_at_or_before(c.start);
     const int first = static_cast<int>(std::lround(key * FPS));
-    const int last_before_end = static_cast<int>(std::ceil(c.end * FPS - 1e-6)) - 1;
+    // The last picture shown before the end, by the source's own time stamps (each
+    // container places picture 0 a little differently).
+    const auto source_times = worker_test::shown_frames(fixture(file));
+    const auto source_numbers = picture_numbers(fixture(file));
+    ASSERT_EQ(source_times.size(), source_numbers.size());
+    int last_before_end = -1;
+    for (size_t i = 0; i < source_times.size(); ++i)
+        if (source_times[i].time_s < c.end - 1e-6) last_before_end = source_numbers[i];
     const std::vector<int> numbers = picture_numbers(out);
     ASSERT_FALSE(numbers.empty());
     EXPECT_EQ(numbers.front(), first) << "the cut begins at the wrong picture";
@@ -99,22 +110,30 @@ TEST_P(CopyCutContent, BeginsAtTheKeyPictureBeforeTheStartWithItsSound) {
     }
 }
 
+// The other containers place their key pictures up to 46 ms later than the MP4 (their
+// own time stamps): their marks stay clear of the key pictures by more than that.
 INSTANTIATE_TEST_SUITE_P(
     Marks, CopyCutContent,
-    ::testing::Values(CutCase{"just_before_a_key", 3.04, 5.00},
-                      CutCase{"between_keys", 5.00, 7.00},
-                      CutCase{"on_a_key", 4.52, 6.50},
-                      CutCase{"last_group", 10.80, 11.60}),
+    ::testing::Values(CutCase{"mp4_just_before_a_key", "numbered.mp4", 3.04, 5.00},
+                      CutCase{"mp4_between_keys", "numbered.mp4", 5.00, 7.00},
+                      CutCase{"mp4_on_a_key", "numbered.mp4", 4.52, 6.50},
+                      CutCase{"mp4_last_group", "numbered.mp4", 10.80, 11.60},
+                      CutCase{"mkv", "numbered.mkv", 5.00, 7.00},
+                      CutCase{"avi", "numbered.avi", 8.30, 9.50},
+                      CutCase{"mov", "numbered.mov", 5.00, 7.00},
+                      CutCase{"flv", "numbered.flv", 8.30, 9.50},
+                      CutCase{"wmv", "numbered.wmv", 10.80, 11.60}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A re-encoded cut begins exactly at the start: its first picture is the one shown at the
 // start, its first sound that of the start.
 TEST(ReencodedCutContent, BeginsExactlyAtTheStart) {
-    const CutCase cases[] = {{"just_before_a_key", 3.04, 5.00}, {"between_keys", 5.52, 6.80}};
+    const CutCase cases[] = {{"just_before_a_key", "numbered.mp4", 3.04, 5.00},
+                             {"between_keys", "numbered.mp4", 5.52, 6.80}};
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = temp_dir() + "/cut.mp4";
-        ASSERT_TRUE(run(cut_request(c.start, c.end, out, true)).all_done());
+        ASSERT_TRUE(run(cut_request(fixture(c.file), c.start, c.end, out, true)).all_done());
         EXPECT_EQ(decode_errors(out), "");
         const int first = static_cast<int>(std::lround(c.start * FPS));
         const int count = static_cast<int>(std::lround((c.end - c.start) * FPS));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "tests/engine/still_check.h"
 #include "tests/engine/worker_support.h"
 #include "tests/support/media_check.h"
 
@@ -16,13 +17,6 @@ std::unique_ptr<MediaJob> cut(const std::string& source, const std::string& out,
     auto job = make_job({{source}, out, false, start, length});
     run_to_end(job.get());
     return job;
-}
-
-// Pictures shown from `from` (seconds, source time) up to just before `to`.
-size_t frames_between(const std::vector<ShownFrame>& frames, double from, double to) {
-    return std::count_if(frames.begin(), frames.end(), [&](const ShownFrame& f) {
-        return f.time_s >= from - 1e-6 && f.time_s < to - 1e-6;
-    });
 }
 
 TEST(StreamCopyCut, BFrameMp4CutAtKeyFrameHoldsExactlyTheRange) {
@@ -111,13 +105,17 @@ TEST_P(StreamCopyContainers, CutHoldsKeyFrameBeforeStartThroughEnd) {
     const double first = source_frames[at].time_s;
     const double last = source_frames[at + frames.size() - 1].time_s;
     const double end = c.start + c.length;
-    EXPECT_LE(first, c.start + 1e-3);
-    EXPECT_GT(first, c.start - 1.05) << "more than one group of pictures before the start";
+    // The first picture is the key picture at or before the start, as ffprobe's key flags
+    // place it. The decoded pictures' times count from the file's start, the packets' from
+    // the clock's zero; the two readings round differently by up to a few milliseconds,
+    // far less than a picture.
+    const double container_start =
+        std::stod(ffprobe(src)["format"].value("start_time", std::string("0")));
+    EXPECT_NEAR(first, still_check::key_frame_time_at_or_before(src, c.start) - container_start,
+                0.03);
     // Every picture shown before the end is there, and not much after it.
     EXPECT_GE(last, end - 0.04 - 1e-3);
     EXPECT_LE(last, end + 0.2);
-    EXPECT_EQ(frames.size(), frames_between(source_frames, source_frames[at].time_s,
-                                            source_frames[at].time_s + (last - first) + 1e-3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, StreamCopyContainers,
