@@ -118,20 +118,28 @@ TEST(CliMerge, JoinsCompatibleFilesAndReportsEachFile) {
 
 TEST(CliMerge, RefusesIncompatibleOrUnreadableFilesWithTheReason) {
     const std::string dir = temp_dir();
-    auto r = run_command({cli_path(), "merge", fixture("h264_aac.mp4"),
-                          fixture("copy_h264_444.mp4"), "--out-dir", dir});
-    EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("video profile differs"), std::string::npos) << r.err;
-    r = run_command({cli_path(), "merge", fixture("h264_aac.mp4"), fixture("copy_h264_aac_48k.mp4"),
-                     "--out-dir", dir});
-    EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("sample rate differs"), std::string::npos) << r.err;
-    r = run_command(
-        {cli_path(), "merge", fixture("h264_aac.mp4"), fixture("text.txt"), "--out-dir", dir});
-    EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
-    r = run_command({cli_path(), "merge", fixture("h264_aac.mp4"), "--out-dir", dir});
-    EXPECT_EQ(r.exit_code, 1) << "one file is no merge: a usage error, not a crash";
+    struct Case {
+        std::vector<std::string> files;
+        int exit_code;
+        const char* reason;  // part of the message; empty: CLI11's usage text
+    };
+    const std::string a = fixture("h264_aac.mp4");
+    const Case cases[] = {
+        {{a, fixture("copy_h264_444.mp4")}, 2, "video profile differs"},
+        {{a, fixture("copy_h264_aac_48k.mp4")}, 2, "sample rate differs"},
+        {{a, fixture("text.txt")}, 2, "cannot read"},
+        // One file is no merge: a usage error (1), not a refusal (2) and not a crash.
+        {{a}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.back());
+        std::vector<std::string> argv{cli_path(), "merge"};
+        argv.insert(argv.end(), c.files.begin(), c.files.end());
+        argv.insert(argv.end(), {"--out-dir", dir});
+        const auto r = run_command(argv);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 

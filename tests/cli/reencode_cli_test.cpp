@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,6 @@ using namespace testing_support;
 using namespace transcode_checks;
 
 namespace {
-
-nlohmann::json stream_of(const nlohmann::json& probe, const std::string& type) {
-    if (probe.is_null()) return nullptr;
-    for (const auto& s : probe["streams"])
-        if (s["codec_type"] == type) return s;
-    return nullptr;
-}
 
 // Runs velmora-cli with args and returns the result; the output path is its stdout line.
 CommandResult cli(std::vector<std::string> args) {
@@ -58,17 +52,18 @@ const PresetCase PRESETS[] = {
 
 class ReencodeCutPreset : public ::testing::TestWithParam<PresetCase> {};
 
-// A 10 s range starting between key frames of a B-frame H.264/AAC source.
+// A 10 s range starting between key pictures of numbered.mp4 (B-frames; pictures carry
+// their numbers, each second of sound its own pitch: tests/fixtures/extra_identity.sh).
 TEST_P(ReencodeCutPreset, WritesTheRangeInThePreset) {
     const PresetCase& p = GetParam();
-    const std::string src = fixture("h264_aac.mp4");
-    const auto r = cli({"cut", src, "--start", "00:00:05.360", "--end", "00:00:15.360", "--out-dir",
+    const std::string src = fixture("numbered.mp4");
+    const auto r = cli({"cut", src, "--start", "00:00:01.360", "--end", "00:00:11.360", "--out-dir",
                         temp_dir(), "--reencode", "--preset", p.preset, "--size", p.size,
                         "--sample-rate", p.sample_rate});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string out = output_path(r);
     EXPECT_EQ(std::filesystem::path(out).extension(), p.ext);
-    EXPECT_EQ(std::filesystem::path(out).stem(), "h264_aac");
+    EXPECT_EQ(std::filesystem::path(out).stem(), "numbered");
 
     const auto probe = ffprobe(out);
     ASSERT_FALSE(probe.is_null());
@@ -86,18 +81,17 @@ TEST_P(ReencodeCutPreset, WritesTheRangeInThePreset) {
     EXPECT_EQ(a["channels"], 2);
     EXPECT_EQ(decode_errors(out), "");
 
+    // Pictures 34 (1.36 s at 25 fps) to 283, each once, in order: the source's rate is kept.
+    std::vector<int> expected(250);
+    std::iota(expected.begin(), expected.end(), 34);
+    EXPECT_EQ(picture_numbers(out), expected);
+    // The sound of the same moments: source seconds 1 and 10 (400 Hz, 1300 Hz).
+    EXPECT_NEAR(tone_hz(out, 0.2), 400, 5);
+    EXPECT_NEAR(tone_hz(out, 9.2), 1300, 5);
     const Span vs = stream_span(out, "v:0");
     const Span as = stream_span(out, "a:0");
-    EXPECT_NEAR(vs.length(), 10.0, 0.1);
     EXPECT_NEAR(as.length(), 10.0, 0.1);
-    EXPECT_NEAR(vs.length(), as.length(), 0.1);
     EXPECT_NEAR(vs.first, as.first, 0.1);
-
-    // The first picture is the source's picture at the marked start.
-    const auto first = grey_picture(out, -1);
-    const double at_start = picture_difference(first, grey_picture(src, 5.36));
-    EXPECT_LT(at_start * 3, picture_difference(first, grey_picture(src, 5.32)));
-    EXPECT_LT(at_start * 3, picture_difference(first, grey_picture(src, 5.40)));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPresets, ReencodeCutPreset, ::testing::ValuesIn(PRESETS),
@@ -131,25 +125,44 @@ TEST(ReencodeCut, FrameRateChoices) {
     }
 }
 
-// The cut dialog's defaults: preset 0 (MPEG-4 and AAC in .mp4), 320*240, the source's
-// frame rate, 128 kbps at 44100 Hz in stereo.
-TEST(ReencodeCut, DialogDefaults) {
-    const auto r = cli({"cut", fixture("tc_part_b.mkv"), "--out-dir", temp_dir(), "--reencode"});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    const std::string out = output_path(r);
-    EXPECT_EQ(std::filesystem::path(out).extension(), ".mp4");
-    const auto probe = ffprobe(out);
-    const auto v = stream_of(probe, "video");
-    const auto a = stream_of(probe, "audio");
-    ASSERT_FALSE(v.is_null());
-    ASSERT_FALSE(a.is_null());
-    EXPECT_EQ(v["codec_name"], "mpeg4");
-    EXPECT_EQ(v["width"], 320);
-    EXPECT_EQ(v["r_frame_rate"], "30/1");
-    EXPECT_EQ(a["codec_name"], "aac");
-    EXPECT_EQ(a["sample_rate"], "44100");
-    EXPECT_EQ(a["channels"], 2);
-    EXPECT_EQ(decode_errors(out), "");
+// What each dialog writes when nothing is changed. Cut: preset 0 (MPEG-4 and AAC in .mp4),
+// 320*240, the source's frame rate (tc_part_b.mkv is 30 fps), 128 kbps at 44100 Hz stereo.
+// Merge: 29.97 fps, 192 kbps AAC at 44100 Hz stereo, 320*240.
+TEST(ReencodeDialogDefaults, CutAndMerge) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* frame_rate;
+        double audio_bit_rate;
+    };
+    const Case cases[] = {
+        {{"cut", fixture("tc_part_b.mkv")}, "30/1", 128000},
+        {{"merge", fixture("tc_part_a.mp4"), fixture("tc_part_c.avi")}, "30000/1001", 192000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        auto args = c.args;
+        for (const char* more : {"--out-dir", "", "--reencode"}) args.push_back(more);
+        args[args.size() - 2] = temp_dir();
+        const auto r = cli(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const std::string out = output_path(r);
+        EXPECT_EQ(std::filesystem::path(out).extension(), ".mp4");
+        const auto probe = ffprobe(out);
+        const auto v = stream_of(probe, "video");
+        const auto a = stream_of(probe, "audio");
+        ASSERT_FALSE(v.is_null());
+        ASSERT_FALSE(a.is_null());
+        EXPECT_EQ(v["codec_name"], "mpeg4");
+        EXPECT_EQ(v["width"], 320);
+        EXPECT_EQ(v["height"], 240);
+        EXPECT_EQ(v["r_frame_rate"], c.frame_rate);
+        EXPECT_EQ(a["codec_name"], "aac");
+        EXPECT_EQ(a["sample_rate"], "44100");
+        EXPECT_EQ(a["channels"], 2);
+        EXPECT_NEAR(std::stod(a["bit_rate"].get<std::string>()), c.audio_bit_rate,
+                    c.audio_bit_rate * 0.1);
+        EXPECT_EQ(decode_errors(out), "");
+    }
 }
 
 // AAC below 128 kb/s is written at 128 kb/s: the same sound as asked at 128 kb/s, less
@@ -211,22 +224,6 @@ TEST(ReencodeMerge, LongerSoundKeepsTheNextPictureInStep) {
     const double in_step = picture_difference(shown, grey_picture(second, 0.5));
     EXPECT_LT(in_step * 3, picture_difference(shown, grey_picture(second, 0.3)));
     EXPECT_LT(in_step * 3, picture_difference(shown, grey_picture(second, 0.7)));
-}
-
-// The merge dialog's defaults: 29.97 fps, 192 kbps AAC at 44100 Hz stereo, 320*240.
-TEST(ReencodeMerge, DialogDefaults) {
-    const auto r = cli({"merge", fixture("tc_part_a.mp4"), fixture("tc_part_c.avi"), "--out-dir",
-                        temp_dir(), "--reencode"});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    const auto probe = ffprobe(output_path(r));
-    const auto v = stream_of(probe, "video");
-    const auto a = stream_of(probe, "audio");
-    ASSERT_FALSE(v.is_null());
-    ASSERT_FALSE(a.is_null());
-    EXPECT_EQ(v["r_frame_rate"], "30000/1001");
-    EXPECT_EQ(v["width"], 320);
-    EXPECT_EQ(a["channels"], 2);
-    EXPECT_NEAR(std::stod(a["bit_rate"].get<std::string>()), 192000, 15000);
 }
 
 // Values the dialogs do not offer are refused with the texts they do offer.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/video_transcode.h"
@@ -15,92 +16,6 @@ using namespace transcode_checks;
 
 namespace {
 
-struct ProfileCase {
-    const char* ext;
-    AVCodecID video;
-    AVCodecID audio;
-    const char* format_name;  // as ffprobe names the container
-    const char* video_name;
-    const char* audio_name;
-};
-
-const ProfileCase PROFILES[] = {
-    {".mp4", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, "mov,mp4", "mpeg4", "aac"},
-    {".mp4", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, "mov,mp4", "h264", "aac"},
-    {".avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, "avi", "mpeg4", "mp3"},
-    {".flv", AV_CODEC_ID_FLV1, AV_CODEC_ID_MP3, "flv", "flv1", "mp3"},
-    {".wmv", AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, "asf", "wmv2", "wmav2"},
-    {".mov", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, "mov,mp4", "mpeg4", "aac"},
-    {".mkv", AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS, "matroska", "h264", "vorbis"},
-};
-
-nlohmann::json stream_of(const nlohmann::json& probe, const std::string& type) {
-    for (const auto& s : probe["streams"])
-        if (s["codec_type"] == type) return s;
-    return nullptr;
-}
-
-}  // namespace
-
-class ProfileCut : public ::testing::TestWithParam<ProfileCase> {};
-
-// A range that starts between key frames of a B-frame source: the output starts
-// exactly at the start, in the profile's container and codecs, and its picture and
-// sound both last the range.
-TEST_P(ProfileCut, WritesTheRangeInTheProfile) {
-    const ProfileCase& p = GetParam();
-    const std::string out = temp_dir() + "/cut" + p.ext;
-    HarnessChoice choice;
-    choice.video_codec = p.video;
-    choice.audio_codec = p.audio;
-    choice.width = 176;
-    choice.height = 144;
-    choice.sample_rate = 22050;
-    const double start = 2.36, length = 2.0;
-    const auto r = run_transcode({{fixture("h264_aac.mp4"), start, length}}, out, choice);
-    ASSERT_EQ(r.error, 0) << r.where;
-
-    const auto probe = ffprobe(out);
-    ASSERT_FALSE(probe.is_null());
-    EXPECT_EQ(probe["format"]["format_name"].get<std::string>().rfind(p.format_name, 0), 0u)
-        << probe["format"]["format_name"];
-    const auto v = stream_of(probe, "video");
-    const auto a = stream_of(probe, "audio");
-    ASSERT_FALSE(v.is_null());
-    ASSERT_FALSE(a.is_null());
-    EXPECT_EQ(v["codec_name"], p.video_name);
-    EXPECT_EQ(a["codec_name"], p.audio_name);
-    EXPECT_EQ(v["width"], 176);
-    EXPECT_EQ(v["height"], 144);
-    EXPECT_EQ(a["sample_rate"], "22050");
-    EXPECT_EQ(a["channels"], 2);
-    EXPECT_EQ(decode_errors(out), "");
-
-    const Span vs = stream_span(out, "v:0");
-    const Span as = stream_span(out, "a:0");
-    EXPECT_NEAR(vs.length(), length, 0.1);
-    EXPECT_NEAR(as.length(), length, 0.1);
-    // Containers without edit lists show the audio encoder's start-up delay as a small
-    // shift of both streams.
-    EXPECT_NEAR(vs.first, 0.0, 0.1);
-    EXPECT_NEAR(as.first, vs.first, 0.1);
-
-    // The first picture is the source's picture at the start, not its neighbours.
-    const auto first = grey_picture(out, -1);
-    const double at_start = picture_difference(first, grey_picture(fixture("h264_aac.mp4"), 2.36));
-    const double before = picture_difference(first, grey_picture(fixture("h264_aac.mp4"), 2.28));
-    const double after = picture_difference(first, grey_picture(fixture("h264_aac.mp4"), 2.44));
-    EXPECT_LT(at_start * 3, before);
-    EXPECT_LT(at_start * 3, after);
-}
-
-INSTANTIATE_TEST_SUITE_P(Presets, ProfileCut, ::testing::ValuesIn(PROFILES), [](const auto& info) {
-    return std::string(info.param.video_name) + "_" + info.param.audio_name + "_" +
-           (info.param.ext + 1);
-});
-
-namespace {
-
 HarnessChoice small_mp4() {
     HarnessChoice c;  // MPEG-4 and AAC into .mp4, 160*120, 44100 Hz stereo
     return c;
@@ -108,31 +23,43 @@ HarnessChoice small_mp4() {
 
 }  // namespace
 
-TEST(VideoTimeBase, KeepsOrChoosesTheRate) {
+// The rate each output is written at, as ffprobe reads it back: the chosen rate, or the
+// source's (its whole frames per second) when the rate is kept.
+TEST(VideoTranscode, WritesTheChosenOrTheSourcesRate) {
     struct Case {
-        double chosen;
-        AVRational source;
+        const char* source;
+        double chosen;  // 0: keep the source's
         AVCodecID codec;
-        double job_rate;
-        AVRational tb;
+        const char* ext;
+        double written_fps;
     };
     const Case cases[] = {
-        {0.0, {25, 1}, AV_CODEC_ID_MPEG4, 25.0, {1001, 25025}},
-        {0.0, {982057, 32768}, AV_CODEC_ID_MPEG4, 29.0, {100, 2997}},
-        {0.0, {785645, 32768}, AV_CODEC_ID_MPEG4, 23.0, {1001, 24000}},
-        {0.0, {982057, 32768}, AV_CODEC_ID_H264, 29.0, {32768, 982057}},
-        {0.0, {30000, 1001}, AV_CODEC_ID_H264, 29.0, {1001, 30000}},
-        {0.0, {18, 1}, AV_CODEC_ID_WMV2, 18.0, {1, 18}},
-        {29.97, {25, 1}, AV_CODEC_ID_FLV1, 29.97, {1001, 30000}},
-        {50.0, {25, 1}, AV_CODEC_ID_H264, 50.0, {1, 50}},
-        {60.0, {25, 1}, AV_CODEC_ID_H264, 60.0, {1, 60}},
+        {"h264_aac.mp4", 0.0, AV_CODEC_ID_MPEG4, ".mp4", 25.0},
+        {"tc_part_b.mkv", 0.0, AV_CODEC_ID_H264, ".mp4", 30.0},
+        // 30000/1 is read as 30000/1001 (the probe's correction), and kept as that.
+        {"rate_30000.mp4", 0.0, AV_CODEC_ID_H264, ".mp4", 29.97},
+        {"h264_aac.mp4", 29.97, AV_CODEC_ID_FLV1, ".flv", 29.97},
+        {"h264_aac.mp4", 50.0, AV_CODEC_ID_H264, ".mp4", 50.0},
+        {"h264_aac.mp4", 14.985, AV_CODEC_ID_WMV2, ".wmv", 14.985},
     };
-    for (const auto& c : cases) {
-        double rate = c.chosen;
-        const AVRational tb = video_time_base_for(rate, c.source, c.codec);
-        EXPECT_EQ(rate, c.job_rate) << c.source.num << "/" << c.source.den;
-        EXPECT_EQ(tb.num, c.tb.num) << c.source.num << "/" << c.source.den << " " << c.chosen;
-        EXPECT_EQ(tb.den, c.tb.den) << c.source.num << "/" << c.source.den << " " << c.chosen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " at " << c.chosen << " fps");
+        const std::string out = temp_dir() + "/rate" + c.ext;
+        HarnessChoice choice = small_mp4();
+        choice.frame_rate = c.chosen;
+        choice.video_codec = c.codec;
+        if (c.codec == AV_CODEC_ID_FLV1) choice.audio_codec = AV_CODEC_ID_MP3;
+        if (c.codec == AV_CODEC_ID_WMV2) choice.audio_codec = AV_CODEC_ID_WMAV2;
+        const auto r = run_transcode({{fixture(c.source), 0.0, 2.0}}, out, choice);
+        ASSERT_EQ(r.error, 0) << r.where;
+        EXPECT_EQ(decode_errors(out), "");
+        const auto v = stream_of(ffprobe(out), "video");
+        ASSERT_FALSE(v.is_null());
+        int num = 0, den = 1;
+        ASSERT_EQ(std::sscanf(v["avg_frame_rate"].get<std::string>().c_str(), "%d/%d", &num, &den),
+                  2);
+        ASSERT_NE(den, 0);
+        EXPECT_NEAR(double(num) / den, c.written_fps, 0.05) << v["avg_frame_rate"];
     }
 }
 
@@ -238,18 +165,6 @@ TEST(MergeTranscode, LongerSoundPushesTheNextPicture) {
     EXPECT_LT(in_step * 3, picture_difference(shown, grey_picture(second, 0.8)));
 }
 
-TEST(AudioTranscode, AacBitRateHasAFloor) {
-    const std::pair<int, long long> cases[] = {{96000, 128000}, {192000, 192000}};
-    for (const auto& [chosen, written] : cases) {
-        const std::string out = temp_dir() + "/aac.mp4";
-        HarnessChoice choice = small_mp4();
-        choice.audio_bit_rate = chosen;
-        const auto r = run_transcode({{fixture("h264_aac.mp4"), 1.0, 0.5}}, out, choice);
-        ASSERT_EQ(r.error, 0) << r.where;
-        EXPECT_EQ(r.audio_encoder_bit_rate, written) << chosen;
-    }
-}
-
 TEST(AudioTranscode, ResamplesOnlyWhenTheFormDiffers) {
     struct Case {
         const char* source;
@@ -283,11 +198,35 @@ TEST(AudioTranscode, ResamplesOnlyWhenTheFormDiffers) {
     }
 }
 
-TEST(AudioTranscode, AacTakesFloatPlanarSamples) {
-    const std::string out = temp_dir() + "/fmt.mp4";
-    const auto r = run_transcode({{fixture("h264_aac.mp4"), 1.0, 0.5}}, out, small_mp4());
-    ASSERT_EQ(r.error, 0) << r.where;
-    EXPECT_EQ(r.audio_sample_format, AV_SAMPLE_FMT_FLTP);
+// Every sound encoder gets the source's sound, converted to the form it takes (planar or
+// interleaved, float or integer, another rate): the pitch of each second of numbered.mp4
+// (300 + 100 s Hz, its recipe) is the pitch of the same moment in the output.
+TEST(AudioTranscode, EveryEncoderKeepsThePitch) {
+    struct Case {
+        AVCodecID video, audio;
+        const char* ext;
+        int rate, channels;
+    };
+    const Case cases[] = {
+        {AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, ".mp4", 44100, 2},
+        {AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, ".avi", 22050, 1},
+        {AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS, ".mkv", 48000, 2},
+        {AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, ".wmv", 32000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const std::string out = temp_dir() + "/pitch" + c.ext;
+        HarnessChoice choice = small_mp4();
+        choice.video_codec = c.video;
+        choice.audio_codec = c.audio;
+        choice.sample_rate = c.rate;
+        choice.channels = c.channels;
+        const auto r = run_transcode({{fixture("numbered.mp4"), 2.5, 2.0}}, out, choice);
+        ASSERT_EQ(r.error, 0) << r.where;
+        // Source seconds 2 and 3: 500 Hz, then 600 Hz.
+        EXPECT_NEAR(tone_hz(out, 0.2), 500, 5);
+        EXPECT_NEAR(tone_hz(out, 1.2), 600, 5);
+    }
 }
 
 // 43 whole AAC frames and 300 samples: the last frame carries the 300 samples and

@@ -277,18 +277,6 @@ TEST(StoreOutputChoices, BadSizeKeepsPreviousPictureAndStoresTheRest) {
     EXPECT_FALSE(stored.direct_method);
 }
 
-TEST(ProfileOfSettings, MergeDefaultsGiveTheProfile) {
-    const OutputProfile p = profile_of_settings(default_merge_settings(), JobLauncher::MERGE);
-    EXPECT_EQ(p.video_codec_id, AV_CODEC_ID_MPEG4);
-    EXPECT_EQ(p.audio_codec_id, AV_CODEC_ID_AAC);
-    EXPECT_EQ(p.video_bit_rate, 3000000);
-    EXPECT_EQ(p.width, 320);
-    EXPECT_EQ(p.height, 240);
-    EXPECT_EQ(p.frame_rate, 29.97);
-    EXPECT_EQ(p.audio_bit_rate, 192000);
-    EXPECT_EQ(p.sample_rate, 44100);
-    EXPECT_EQ(p.channels, 2);
-}
 
 TEST(ProfileOfSettings, FrameRateOfEachLauncher) {
     struct Case {
@@ -343,19 +331,38 @@ TEST(ProfileOfSettings, CutWithEveryPresetAndMethod) {
     }
 }
 
-TEST(ProfileOfSettings, MergeMonoChoice) {
-    OutputChoices choices = default_output_choices(JobLauncher::MERGE, "");
-    choices.preset_index = 6;
-    choices.direct_method = false;
-    choices.channel_count = *channel_count_from_text("1 Channel Mono");
-    OutputSettings settings = default_merge_settings();
-    ASSERT_TRUE(store_output_choices(choices, settings));
-    const OutputProfile p = profile_of_settings(settings, JobLauncher::MERGE);
-    EXPECT_EQ(settings.video_codec_name, "H.264");
-    EXPECT_EQ(settings.audio_codec_name, "VORBIS");
-    EXPECT_EQ(p.video_codec_id, AV_CODEC_ID_H264);
-    EXPECT_EQ(p.audio_codec_id, AV_CODEC_ID_VORBIS);
-    EXPECT_EQ(p.channels, 1);
+// The merge dialog's choices become the profile: its defaults, and preset 6 in mono.
+TEST(ProfileOfSettings, MergeChoices) {
+    struct Case {
+        const char* what;
+        int preset;
+        int channels;
+        AVCodecID video, audio;
+    };
+    const Case cases[] = {
+        {"defaults", 0, 2, AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC},
+        {"preset 6 in mono", 6, 1, AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputChoices choices = default_output_choices(JobLauncher::MERGE, "");
+        choices.direct_method = false;
+        choices.preset_index = c.preset;
+        choices.channel_count = c.channels;
+        OutputSettings settings = default_merge_settings();
+        ASSERT_TRUE(store_output_choices(choices, settings));
+        const OutputProfile p = profile_of_settings(settings, JobLauncher::MERGE);
+        EXPECT_EQ(p.video_codec_id, c.video);
+        EXPECT_EQ(p.audio_codec_id, c.audio);
+        // The merge dialog's list defaults (jobs/output_profiles.cpp's lists).
+        EXPECT_EQ(p.video_bit_rate, 3000000);
+        EXPECT_EQ(p.width, 320);
+        EXPECT_EQ(p.height, 240);
+        EXPECT_EQ(p.frame_rate, 29.97);
+        EXPECT_EQ(p.audio_bit_rate, 192000);
+        EXPECT_EQ(p.sample_rate, 44100);
+        EXPECT_EQ(p.channels, c.channels);
+    }
 }
 
 }  // namespace

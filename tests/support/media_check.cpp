@@ -128,6 +128,13 @@ std::string decode_errors(const std::string& path) {
     return r.exit_code == 0 ? r.err : "exit " + std::to_string(r.exit_code) + ": " + r.err;
 }
 
+nlohmann::json stream_of(const nlohmann::json& probe, const std::string& type) {
+    if (probe.is_null() || !probe.contains("streams")) return nullptr;
+    for (const auto& s : probe["streams"])
+        if (s["codec_type"] == type) return s;
+    return nullptr;
+}
+
 std::vector<int> picture_numbers(const std::string& path) {
     constexpr int W = 320, H = 240, BAND = 80;
     const auto r = run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0",

@@ -32,6 +32,9 @@ std::string shell_quote(const std::string& s);
 // ffprobe -show_format -show_streams as JSON; null json when ffprobe fails.
 nlohmann::json ffprobe(const std::string& path);
 
+// The first stream of a type ("video", "audio") in an ffprobe result; null when none.
+nlohmann::json stream_of(const nlohmann::json& probe, const std::string& type);
+
 // Presentation times (seconds) of every packet of one stream, e.g. "v:0", in file order.
 std::vector<double> packet_pts(const std::string& path, const std::string& stream);
 
