@@ -75,23 +75,24 @@ TEST_P(ProbeAgreesWithFfprobe, OnEveryFact) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Containers, ProbeAgreesWithFfprobe,
-    ::testing::Values(ProbeCase{"h264_aac.mp4", 25, 1, 25.0},
-                      ProbeCase{"mpeg4_aac.mov", 25, 1, 25.0},
-                      ProbeCase{"h264_vorbis.mkv", 25, 1, 25.0},
-                      ProbeCase{"mpeg4_mp3.avi", 25, 1, 25.0}, ProbeCase{"flv1_mp3.flv", 25, 1, 25.0},
-                      ProbeCase{"wmv2_wma2.wmv", 25, 1, 25.0}, ProbeCase{"mpeg2.ts", 25, 1, 25.0},
-                      ProbeCase{"audio_only.mp3", 0, 0, 0.0},
-                      // The last video stream is 160x120 at 30 fps.
-                      ProbeCase{"two_streams.mkv", 30, 1, 30.0},
-                      ProbeCase{"rate_30000.mp4", 30000, 1001, 29.0}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Containers, ProbeAgreesWithFfprobe,
+                         ::testing::Values(ProbeCase{"h264_aac.mp4", 25, 1, 25.0},
+                                           ProbeCase{"mpeg4_aac.mov", 25, 1, 25.0},
+                                           ProbeCase{"h264_vorbis.mkv", 25, 1, 25.0},
+                                           ProbeCase{"mpeg4_mp3.avi", 25, 1, 25.0},
+                                           ProbeCase{"flv1_mp3.flv", 25, 1, 25.0},
+                                           ProbeCase{"wmv2_wma2.wmv", 25, 1, 25.0},
+                                           ProbeCase{"mpeg2.ts", 25, 1, 25.0},
+                                           ProbeCase{"audio_only.mp3", 0, 0, 0.0},
+                                           // The last video stream is 160x120 at 30 fps.
+                                           ProbeCase{"two_streams.mkv", 30, 1, 30.0},
+                                           ProbeCase{"rate_30000.mp4", 30000, 1001, 29.0}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 TEST(ProbeCli, BadFilesGiveNamedNegativeResultsAndExitTwo) {
     struct Case {

@@ -46,8 +46,8 @@ JobResult run(const JobRequest& request) {
     return runner.last_result();
 }
 
-JobRequest cut_request(const std::string& source, double start, double end,
-                       const std::string& out, bool reencode) {
+JobRequest cut_request(const std::string& source, double start, double end, const std::string& out,
+                       bool reencode) {
     JobRequest r;
     r.inputs = {{source, start, end}};
     r.output_path = out;
@@ -103,8 +103,9 @@ TEST_P(CopyCutContent, BeginsAtTheKeyPictureBeforeTheStartWithItsSound) {
     EXPECT_GE(numbers.back(), last_before_end) << "the end of the range is lost";
     EXPECT_LE(numbers.back(), last_before_end + 2);
 
-    // The output's time 0 is the key picture's moment in the source.
-    for (double at : {0.1, 1.1}) {
+    // The output's time 0 is the key picture's moment in the source; the sound runs to
+    // the end of the range.
+    for (double at : {0.1, 1.1, c.end - key - 0.3}) {
         if (key + at + 0.2 > c.end) continue;
         EXPECT_NEAR(tone_hz(out, at), numbered_tone(key + at), 5) << "sound at " << at << " s";
     }
@@ -112,18 +113,18 @@ TEST_P(CopyCutContent, BeginsAtTheKeyPictureBeforeTheStartWithItsSound) {
 
 // The other containers place their key pictures up to 46 ms later than the MP4 (their
 // own time stamps): their marks stay clear of the key pictures by more than that.
-INSTANTIATE_TEST_SUITE_P(
-    Marks, CopyCutContent,
-    ::testing::Values(CutCase{"mp4_just_before_a_key", "numbered.mp4", 3.04, 5.00},
-                      CutCase{"mp4_between_keys", "numbered.mp4", 5.00, 7.00},
-                      CutCase{"mp4_on_a_key", "numbered.mp4", 4.52, 6.50},
-                      CutCase{"mp4_last_group", "numbered.mp4", 10.80, 11.60},
-                      CutCase{"mkv", "numbered.mkv", 5.00, 7.00},
-                      CutCase{"avi", "numbered.avi", 8.30, 9.50},
-                      CutCase{"mov", "numbered.mov", 5.00, 7.00},
-                      CutCase{"flv", "numbered.flv", 8.30, 9.50},
-                      CutCase{"wmv", "numbered.wmv", 10.80, 11.60}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Marks, CopyCutContent,
+                         ::testing::Values(CutCase{"mp4_just_before_a_key", "numbered.mp4", 3.04,
+                                                   5.00},
+                                           CutCase{"mp4_between_keys", "numbered.mp4", 5.00, 7.00},
+                                           CutCase{"mp4_on_a_key", "numbered.mp4", 4.52, 6.50},
+                                           CutCase{"mp4_last_group", "numbered.mp4", 10.80, 11.60},
+                                           CutCase{"mkv", "numbered.mkv", 5.00, 7.00},
+                                           CutCase{"avi", "numbered.avi", 8.30, 9.50},
+                                           CutCase{"mov", "numbered.mov", 5.00, 7.00},
+                                           CutCase{"flv", "numbered.flv", 8.30, 9.50},
+                                           CutCase{"wmv", "numbered.wmv", 10.80, 11.60}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A re-encoded cut begins exactly at the start: its first picture is the one shown at the
 // start, its first sound that of the start.
@@ -140,6 +141,8 @@ TEST(ReencodedCutContent, BeginsExactlyAtTheStart) {
         EXPECT_EQ(picture_numbers(out), run_of(first, count));
         EXPECT_NEAR(tone_hz(out, 0.05), numbered_tone(c.start + 0.05), 5);
         EXPECT_NEAR(tone_hz(out, 1.0), numbered_tone(c.start + 1.0), 5);
+        const double near_end = c.end - c.start - 0.3;
+        EXPECT_NEAR(tone_hz(out, near_end), numbered_tone(c.start + near_end), 5);
     }
 }
 
@@ -178,7 +181,66 @@ TEST(MergeContent, FilesFollowEachOtherWithTheirOwnSound) {
             EXPECT_NEAR(tone_hz(out, join - 0.3), first_tone(join - 0.3), 5) << "before the join";
             EXPECT_NEAR(tone_hz(out, join + 0.1), second_tone(0.1), 5) << "after the join";
             EXPECT_NEAR(tone_hz(out, join + 2.5), second_tone(2.5), 5);
+            const double second_length = b_first ? 12.0 : 4.0;
+            EXPECT_NEAR(tone_hz(out, join + second_length - 0.3), second_tone(second_length - 0.3),
+                        5)
+                << "at the end";
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every flash of sync.mp4 has its beep within `tolerance` seconds.
+void expect_in_step(const std::string& path, size_t flashes_expected, double tolerance = 0.005) {
+    const std::vector<double> flashes = flash_times(path);
+    const std::vector<double> beeps = beep_times(path);
+    EXPECT_EQ(flashes.size(), flashes_expected);
+    ASSERT_EQ(beeps.size(), flashes.size()) << "a flash without its beep, or the reverse";
+    for (size_t i = 0; i < flashes.size(); ++i)
+        EXPECT_NEAR(beeps[i], flashes[i], tolerance) << "flash " << i << " at " << flashes[i];
+}
+
+// Picture and sound stay in step through a copy cut from between key pictures, a
+// re-encoded cut, and merges of both kinds (sync.mp4: a flash with a beep every second).
+TEST(SyncContent, FlashesKeepTheirBeeps) {
+    const std::string src = fixture("sync.mp4");
+    expect_in_step(src, 8);
+    struct Case {
+        const char* what;
+        std::vector<JobInput> inputs;
+        bool reencode;
+        size_t flashes;
+        double tolerance;
+    };
+    const Case cases[] = {
+        // From 2.9 s the copy begins at the key picture of 2 s: flashes 2.48 to 5.48.
+        {"copy cut", {{src, 2.9, 6.0}}, false, 4, 0.005},
+        // A start 20 ms into a picture puts every picture on an output grid half a picture
+        // from the source's: a flash may show up to that much after its beep.
+        {"re-encoded cut", {{src, 2.9, 6.0}}, true, 3, 0.021},
+        {"copy merge", {{src, 0, 8}, {src, 0, 8}}, false, 16, 0.005},
+        // The first file's sound runs 11 ms past its last picture (whole AAC frames); the
+        // second file starts after it, its pictures on the output's picture grid: they
+        // may part by up to half a picture.
+        {"re-encoded merge", {{src, 0, 8}, {src, 0, 8}}, true, 16, 0.021},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = temp_dir() + "/sync.mp4";
+        JobRequest r;
+        r.inputs = c.inputs;
+        r.merge = c.inputs.size() > 1;
+        r.output_path = out;
+        if (c.reencode) {
+            r.method = JobMethod::REENCODE;
+            r.profile = {AV_CODEC_ID_H264, 2000000, 320,   240, 25.0,
+                         AV_CODEC_ID_AAC,  128000,  44100, 2};
+        }
+        ASSERT_TRUE(run(r).all_done());
+        expect_in_step(out, c.flashes, c.tolerance);
     }
 }
 

@@ -142,8 +142,7 @@ TEST(StillPicture, IsTheKeyPictureAtOrBeforeThePosition) {
     const struct {
         double position;
         int number;
-    } cases[] = {{0.0, 0},   {0.5, 0},   {3.04, 37},  {3.08, 77},
-                 {3.12, 77}, {5.0, 113}, {11.96, 261}};
+    } cases[] = {{0.0, 0}, {0.5, 0}, {3.04, 37}, {3.08, 77}, {3.12, 77}, {5.0, 113}, {11.96, 261}};
     const std::string dir = temp_dir();
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "at " << c.position << " s");

@@ -277,7 +277,6 @@ TEST(StoreOutputChoices, BadSizeKeepsPreviousPictureAndStoresTheRest) {
     EXPECT_FALSE(stored.direct_method);
 }
 
-
 TEST(ProfileOfSettings, FrameRateOfEachLauncher) {
     struct Case {
         JobLauncher launcher;

@@ -161,10 +161,10 @@ std::vector<int> picture_numbers(const std::string& path) {
 
 double tone_hz(const std::string& path, double at_s, double length_s) {
     constexpr int RATE = 44100;
-    const auto r = run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-ss",
-                                std::to_string(at_s), "-t", std::to_string(length_s), "-map",
-                                "0:a:0", "-ac", "1", "-ar", std::to_string(RATE), "-f", "s16le",
-                                "-"});
+    const auto r =
+        run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-ss", std::to_string(at_s),
+                     "-t", std::to_string(length_s), "-map", "0:a:0", "-ac", "1", "-ar",
+                     std::to_string(RATE), "-f", "s16le", "-"});
     const size_t samples = r.out.size() / 2;
     if (r.exit_code != 0 || samples < 100) return 0;
     auto sample = [&](size_t i) {
@@ -183,6 +183,61 @@ double tone_hz(const std::string& path, double at_s, double length_s) {
     }
     if (crossings < 2) return 0;
     return static_cast<double>(crossings - 1) * RATE / static_cast<double>(last - first);
+}
+
+namespace {
+
+double stream_start_s(const std::string& path, const char* stream) {
+    const auto r = run_command({"ffprobe", "-v", "error", "-select_streams", stream,
+                                "-show_entries", "stream=start_time", "-of", "csv=p=0", path});
+    try {
+        return std::stod(r.out);
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+std::vector<double> flash_times(const std::string& path) {
+    constexpr int W = 32, H = 24;
+    const auto times = run_command({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                    "-show_entries", "frame=pts_time", "-of", "csv=p=0", path});
+    const auto pixels =
+        run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-vf",
+                     "scale=32:24,format=gray", "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
+    std::vector<double> frame_times;
+    std::istringstream lines(times.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line != "N/A") frame_times.push_back(std::stod(line));
+    std::vector<double> flashes;
+    for (size_t i = 0; i < frame_times.size() && (i + 1) * W * H <= pixels.out.size(); ++i) {
+        double sum = 0;
+        for (int k = 0; k < W * H; ++k)
+            sum += static_cast<unsigned char>(pixels.out[i * W * H + k]);
+        if (sum / (W * H) > 128) flashes.push_back(frame_times[i]);
+    }
+    return flashes;
+}
+
+std::vector<double> beep_times(const std::string& path) {
+    constexpr int RATE = 44100;
+    const auto r = run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0",
+                                "-ac", "1", "-ar", std::to_string(RATE), "-f", "s16le", "-"});
+    const double start = stream_start_s(path, "a:0");
+    std::vector<double> beeps;
+    int64_t quiet = RATE;  // samples of silence before the current one
+    for (size_t i = 0; 2 * i + 1 < r.out.size(); ++i) {
+        int16_t v;
+        std::memcpy(&v, r.out.data() + 2 * i, 2);
+        if (std::abs(static_cast<int>(v)) > 8000) {
+            if (quiet >= RATE / 10) beeps.push_back(start + static_cast<double>(i) / RATE);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return beeps;
 }
 
 }  // namespace testing_support

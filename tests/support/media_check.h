@@ -50,4 +50,12 @@ std::vector<int> picture_numbers(const std::string& path);
 // file's own time line), from the zero crossings of a mono decode; 0 when there is none.
 double tone_hz(const std::string& path, double at_s, double length_s = 0.2);
 
+// Times (seconds, the file's clock) of the white pictures of sync.mp4 and its kin: the
+// pictures of the first video stream whose mean luma is above the middle.
+std::vector<double> flash_times(const std::string& path);
+
+// Times (seconds, the file's clock) where a beep begins in the first sound stream: the
+// first loud sample after at least 0.1 s of silence.
+std::vector<double> beep_times(const std::string& path);
+
 }  // namespace testing_support
