@@ -75,6 +75,7 @@ rounds_dir=$tmp
 rounds_count=${VELMORA_BENCH_ROUNDS:-10}
 rounds_runs=${VELMORA_BENCH_ROUND_RUNS:-3}
 rounds_warmup=3
+rounds_rewarm=1
 rounds_shell=0
 rounds_after_single=check_still
 

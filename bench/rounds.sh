@@ -10,7 +10,9 @@
 rounds_dir=""           # folder for the rounds' JSON files (must exist)
 rounds_count=5          # rounds
 rounds_runs=2           # runs of each command per round
-rounds_warmup=1         # warm-up runs of each command, in the first round only
+rounds_warmup=1         # warm-up runs of each command in the first round
+rounds_rewarm=0         # warm-up runs of each command in every later round: for short
+                        # commands, whose first run after the other's is the slow one
 rounds_prepare=""       # shell command run before every run, e.g. emptying the output folder
 rounds_shell=1          # 0: hyperfine runs the commands without a shell (-N), for short ones
 rounds_after_single=""  # function called as FN velmora|ffmpeg after each command's single
@@ -57,7 +59,7 @@ compare_rounds() {
     rm -f "$rounds_dir/$label".round*.json
     local r warm ratios=()
     for r in $(seq 1 "$rounds_count"); do
-        warm=0
+        warm=$rounds_rewarm
         [ "$r" -eq 1 ] && warm=$rounds_warmup
         local json=$rounds_dir/$label.round$r.json
         echo "-- $label round $r of $rounds_count" >&2
@@ -75,7 +77,7 @@ compare_rounds() {
     median=$(printf '%s\n' "${ratios[@]}" | rounds_median)
     local shown
     shown=$(printf '%.3f ' "${ratios[@]}")
-    printf '%s: wall ratio velmora/ffmpeg %.3f (median of %d rounds x %d runs: %s)  wall velmora %.3f s ffmpeg %.3f s  cpu user velmora %.3f s ffmpeg %.3f s  peak memory velmora %s kB ffmpeg %s kB\n' \
+    printf '%s: wall ratio velmora/ffmpeg %.3f (median of %d rounds x %d runs: %s)  mean wall velmora %.3f s ffmpeg %.3f s  mean cpu user velmora %.3f s ffmpeg %.3f s  peak memory velmora %s kB ffmpeg %s kB\n' \
         "$label" "$median" "$rounds_count" "$rounds_runs" "${shown% }" \
         "$(rounds_mean_of "$label" velmora mean)" "$(rounds_mean_of "$label" ffmpeg mean)" \
         "$(rounds_mean_of "$label" velmora user)" "$(rounds_mean_of "$label" ffmpeg user)" \

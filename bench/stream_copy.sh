@@ -3,7 +3,8 @@
 # (bench/rounds.sh): one summary line each with the wall-time ratio velmora/ffmpeg (the
 # median of the rounds' ratios), CPU user time and peak memory.
 #   bench/stream_copy.sh [path/to/velmora-cli]
-# VELMORA_BENCH_ROUNDS (default 5) rounds of VELMORA_BENCH_ROUND_RUNS (default 2) runs.
+# VELMORA_BENCH_ROUNDS (default 9) rounds of VELMORA_BENCH_ROUND_RUNS (default 3) runs: the
+# commands are short, so more rounds cost little and steady the median.
 # Needs a Release build:
 #   cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
 #   cmake --build build/run
@@ -40,8 +41,9 @@ printf "file '%s'\nfile '%s'\n" "$a" "$b" > "$work/list.txt"
 # shellcheck source-path=SCRIPTDIR source=rounds.sh
 . "$root/bench/rounds.sh"
 rounds_dir=$work
-rounds_count=${VELMORA_BENCH_ROUNDS:-5}
-rounds_runs=${VELMORA_BENCH_ROUND_RUNS:-2}
+rounds_count=${VELMORA_BENCH_ROUNDS:-9}
+rounds_runs=${VELMORA_BENCH_ROUND_RUNS:-3}
+rounds_rewarm=1
 # Both commands write into $work/out, emptied before every run (the paths hold no blanks).
 rounds_prepare="rm -rf $work/out; mkdir $work/out"
 
