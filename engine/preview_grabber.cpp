@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ff_holders.h"
+#include "engine/key_seek.h"
 
 namespace {
 
@@ -15,7 +16,9 @@ struct GrabState {
     int height = 0;
     int video_stream_index = -1;
     double input_start_s = 0.0;
-    int64_t duration_us = 0;
+    // The key picture the seek found: packets before it are passed over, since some
+    // containers' own seek lands a key picture or two early.
+    int64_t wanted_key_pts = AV_NOPTS_VALUE;
     ff::InputPtr format;
     ff::CodecCtxPtr video_dec;
     ff::PacketPtr packet;
@@ -69,8 +72,6 @@ int32_t open_for_grab(GrabState& g) {
     g.format.reset(raw);
     if (!header_tells_enough(raw) && avformat_find_stream_info(raw, nullptr) < 0)
         return STILL_NO_STREAM_INFO;
-    // The duration places a transport stream's byte seek.
-    g.duration_us = raw->duration;
 
     g.video_stream_index = last_video_stream(raw);
     if (g.video_stream_index < 0) return STILL_NO_VIDEO;
@@ -91,81 +92,21 @@ int32_t open_for_grab(GrabState& g) {
     return STILL_WRITTEN;
 }
 
-// Presentation time of a packet, its decoding time when it has none.
-int64_t packet_time(const AVPacket* pkt) {
-    return pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-}
-
-// Transport streams are positioned by bytes, since their time stamps may jump. The
-// offset in proportion to the position only lands near the right place, so from there
-// look for the last key frame whose time is not past the position, stepping back
-// when the first key frame found already is. Returns its byte offset, or -1 when the
-// time stamps cannot be trusted for that (the caller then keeps the plain offset).
-int64_t locate_key_frame_by_bytes(GrabState& g, int64_t offset, int64_t size) {
-    AVFormatContext* fmt = g.format.get();
-    const AVStream* st = fmt->streams[g.video_stream_index];
-    const double tick = av_q2d(st->time_base);
-    if (tick <= 0.0) return -1;
-    // The position counts from the start of the whole file, as the time seek's does.
-    int64_t start = st->start_time;
-    if (fmt->start_time != AV_NOPTS_VALUE)
-        start = av_rescale_q(fmt->start_time, AV_TIME_BASE_Q, st->time_base);
-    if (start == AV_NOPTS_VALUE) return -1;
-    const int64_t target = start + std::llround(g.position_s / tick);
-    const int64_t latest =
-        start + std::llround(2.0 * g.duration_us / 1e6 / tick) + std::llround(60.0 / tick);
-    AVPacket* pkt = g.packet.get();
-
-    // Step back by about a second of the file's data at first, then ever further for
-    // long groups of pictures.
-    const double bytes_per_second = static_cast<double>(size) / (g.duration_us / 1e6);
-    int64_t step = std::max<int64_t>(static_cast<int64_t>(bytes_per_second), 256 * 1024);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        if (av_seek_frame(fmt, -1, offset, AVSEEK_FLAG_BYTE) < 0) return -1;
-        int64_t best = -1;
-        while (av_read_frame(fmt, pkt) >= 0) {
-            const bool key = pkt->stream_index == g.video_stream_index &&
-                             (pkt->flags & AV_PKT_FLAG_KEY) && pkt->pos >= 0;
-            const int64_t t = packet_time(pkt);
-            const int64_t pos = pkt->pos;
-            av_packet_unref(pkt);
-            if (!key || t == AV_NOPTS_VALUE) continue;
-            if (t < start || t > latest) return -1;  // a jump: times say nothing here
-            if (t > target) break;
-            best = pos;
-        }
-        if (best >= 0) return best;
-        if (offset == 0) return -1;
-        offset = std::max<int64_t>(0, offset - step);
-        step *= 2;
-    }
-    return -1;
-}
-
-// Puts the input at the key frame at or before the position. Returns whether video
-// packets before the first key frame must be passed over (decoding from the middle of
-// a group of pictures gives damaged pictures).
+// Puts the input right at the key picture at or before the position, found by the same
+// seek as a cut's start. Returns whether video packets before that key picture must be
+// passed over (decoding from the middle of a group of pictures gives damaged pictures).
 bool seek_to_position(GrabState& g) {
-    const double position = g.position_s;
-    if (!(position > 0.0)) return false;
+    if (!(g.position_s > 0.0)) return false;
     AVFormatContext* fmt = g.format.get();
-    const int64_t size = fmt->pb ? avio_size(fmt->pb) : -1;
-    if ((fmt->iformat->flags & AVFMT_TS_DISCONT) && g.duration_us > 0 && size > 0) {
-        const double fraction = std::min(1.0, position / (g.duration_us / 1e6));
-        const auto offset = static_cast<int64_t>(fraction * static_cast<double>(size));
-        const int64_t key = locate_key_frame_by_bytes(g, offset, size);
-        av_seek_frame(fmt, -1, key >= 0 ? key : offset, AVSEEK_FLAG_BYTE);
-        return key >= 0;
-    }
-    const auto ts = static_cast<int64_t>((position + g.input_start_s) * 1000000.0);
-    // Seek in the previewed stream's own ticks, rounded down: FFmpeg's conversion rounds
-    // to the nearest tick, and half a frame up can land on the key frame after the
-    // position.
     const AVStream* st = fmt->streams[g.video_stream_index];
-    av_seek_frame(fmt, g.video_stream_index,
-                  av_rescale_q_rnd(ts, AV_TIME_BASE_Q, st->time_base, AV_ROUND_DOWN),
-                  AVSEEK_FLAG_BACKWARD);
-    return false;
+    // Rounded down: a tick up could land on the key picture after the position.
+    const int64_t target = av_rescale_q_rnd(std::llround((g.position_s + g.input_start_s) * 1e6),
+                                            AV_TIME_BASE_Q, st->time_base, AV_ROUND_DOWN);
+    const KeyPicture key = seek_key_at_or_before(fmt, g.video_stream_index, target);
+    if (!key.found) return false;
+    g.wanted_key_pts = key.pts;
+    (void)seek_to_key(fmt, g.video_stream_index, key);
+    return true;
 }
 
 // A key frame decoded on its own: the decoder is told no more packets follow, so it
@@ -186,8 +127,11 @@ bool decode_first_picture(GrabState& g, bool skip_to_key) {
     AVFrame* frame = g.decoded.get();
     bool first = true;
     while (av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index != g.video_stream_index ||
-            (skip_to_key && !(pkt->flags & AV_PKT_FLAG_KEY))) {
+        const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        const bool wanted_key =
+            (pkt->flags & AV_PKT_FLAG_KEY) && (g.wanted_key_pts == AV_NOPTS_VALUE ||
+                                               pts == AV_NOPTS_VALUE || pts >= g.wanted_key_pts);
+        if (pkt->stream_index != g.video_stream_index || (skip_to_key && !wanted_key)) {
             av_packet_unref(pkt);
             continue;
         }

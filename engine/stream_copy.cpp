@@ -4,6 +4,8 @@
 #include <cmath>
 #include <deque>
 
+#include "engine/key_seek.h"
+
 namespace {
 
 // Queued packets before the start is settled: bounded so a file without key frames
@@ -376,15 +378,15 @@ std::unique_ptr<CFileMethod> make_stream_copy(MediaJob* job, CJobOutput& out,
 void seek_to_cut_start(MediaJob* job, double start_s) {
     if (!(start_s > 0)) return;
     AVFormatContext* in = job->input_ctx;
-    if ((in->iformat->flags & AVFMT_TS_DISCONT) && job->duration_us > 0 && in->pb) {
-        const int64_t size = avio_size(in->pb);
-        if (size > 0) {
-            const double target = start_s / static_cast<double>(job->duration_us) *
-                                  static_cast<double>(size) * 1000000.0;
-            (void)av_seek_frame(in, -1, static_cast<int64_t>(target), AVSEEK_FLAG_BYTE);
-            return;
-        }
+    const int video = job->video_stream_index;
+    if (video < 0) {
+        const double t = (start_s + job->input_start_s) * 1000000.0;
+        (void)av_seek_frame(in, -1, static_cast<int64_t>(t), AVSEEK_FLAG_BACKWARD);
+        return;
     }
-    const double t = (start_s + job->input_start_s) * 1000000.0;
-    (void)av_seek_frame(in, -1, static_cast<int64_t>(t), AVSEEK_FLAG_BACKWARD);
+    // Rounded down: a tick up could make the key picture at the start look later than it.
+    const AVStream* st = in->streams[video];
+    const int64_t target = av_rescale_q_rnd(std::llround((start_s + job->input_start_s) * 1e6),
+                                            AV_TIME_BASE_Q, st->time_base, AV_ROUND_DOWN);
+    (void)seek_key_at_or_before(in, video, target);
 }

@@ -13,8 +13,7 @@
 std::unique_ptr<CFileMethod> make_stream_copy(MediaJob* job, CJobOutput& out,
                                               const CutWindow& window);
 
-// Start seek of a cut: by bytes for inputs whose time stamps may jump (the same fraction
-// of the file as the start is of the duration), otherwise by time to the key frame at or
-// before the start. Nothing happens for a start of 0 or less; the result is not checked
-// (reading then goes on from where the input stands).
+// Start seek of a cut: to where reading meets the key picture at or before the start
+// before any later one, on every container (engine/key_seek.h). Nothing happens for a
+// start of 0 or less.
 void seek_to_cut_start(MediaJob* job, double start_s);

@@ -178,9 +178,12 @@ void CVideoTranscoder::begin_file(const AVStream* in_stream, AVCodecContext* dec
     next_slot_ = std::max(next_slot_, offset_slot);
     base_slot_ = next_slot_;
     end_slot_ = INT64_MAX;
+    // A picture that begins before the end is shown: the range is held whole.
     if (window.length_us >= 0)
-        end_slot_ = base_slot_ + std::llround(static_cast<double>(window.length_us) / AV_TIME_BASE /
-                                              av_q2d(time_base_));
+        end_slot_ =
+            base_slot_ +
+            static_cast<int64_t>(std::ceil(
+                static_cast<double>(window.length_us) / AV_TIME_BASE / av_q2d(time_base_) - 1e-6));
     done_ = end_slot_ <= base_slot_;
     first_of_file_ = true;
     last_pts_ = AV_NOPTS_VALUE;
@@ -191,7 +194,10 @@ void CVideoTranscoder::begin_file(const AVStream* in_stream, AVCodecContext* dec
 
 int64_t CVideoTranscoder::slot_of(int64_t pts) const {
     const double t = static_cast<double>(pts) * av_q2d(in_time_base_) - origin_s_;
-    return base_slot_ + std::llround(t / av_q2d(time_base_));
+    // Nearest slot, a picture half way between two taking the earlier one: a cut that
+    // starts in the middle of a picture then shows the next picture at its start, and
+    // every picture after it keeps a slot of its own.
+    return base_slot_ + static_cast<int64_t>(std::ceil(t / av_q2d(time_base_) - 0.5 - 1e-9));
 }
 
 int64_t CVideoTranscoder::end_us() const {
@@ -223,6 +229,12 @@ int CVideoTranscoder::place(AVFrame* picture, const PacketSink& sink) {
     last_pts_ = pts;
 
     const int64_t slot = slot_of(pts);
+    // A cut begins with the first picture shown at or after its start: a picture that
+    // began before it gives way when the next one can open the output in its place.
+    const bool before_origin =
+        static_cast<double>(pending_pts_) * av_q2d(in_time_base_) < origin_s_ - 1e-6;
+    if (pending_->buf[0] && first_of_file_ && before_origin && slot <= next_slot_ + 1)
+        av_frame_unref(pending_.get());
     if (pending_->buf[0]) {
         const int ret = write_pending_until(slot, sink);
         if (ret < 0) return ret;

@@ -20,16 +20,6 @@ namespace {
 
 constexpr double FPS = 25.0;  // numbered.mp4's recipe
 
-// Key pictures of numbered.mp4 (NUMBERED_KEYS in its recipe).
-constexpr double KEYS[] = {0, 1.48, 3.08, 4.52, 5.96, 7.40, 9.00, 10.44};
-
-double key_at_or_before(double t) {
-    double key = 0;
-    for (double k : KEYS)
-        if (k <= t + 1e-9) key = k;
-    return key;
-}
-
 // The pitch of second s of numbered.mp4 (300 + 100 s Hz) and of numbered_next.mp4.
 double numbered_tone(double source_s) {
     return 300 + 100 * std::floor(source_s);
@@ -84,16 +74,21 @@ TEST_P(CopyCutContent, BeginsAtTheKeyPictureBeforeTheStartWithItsSound) {
     ASSERT_TRUE(result.all_done());
     EXPECT_EQ(decode_errors(out), "");
 
-    const double key = key_at_or_before(c.start);
-    const int first = static_cast<int>(std::lround(key * FPS));
-    // The last picture shown before the end, by the source's own time stamps (each
-    // container places picture 0 a little differently).
-    const auto source_times = worker_test::shown_frames(fixture(file));
-    const auto source_numbers = picture_numbers(fixture(file));
-    ASSERT_EQ(source_times.size(), source_numbers.size());
-    int last_before_end = -1;
-    for (size_t i = 0; i < source_times.size(); ++i)
-        if (source_times[i].time_s < c.end - 1e-6) last_before_end = source_numbers[i];
+    // Expected pictures from the source's own decode (ffprobe's times and key flags,
+    // the numbers the pictures carry): the key picture at or before the start, and the
+    // last picture shown before the end.
+    const auto source = numbered_pictures(fixture(file));
+    ASSERT_FALSE(source.empty());
+    double key = -1;
+    int first = -1, last_before_end = -1;
+    for (const NumberedPicture& p : source) {
+        if (p.key && p.time_s <= c.start + 1e-6) {
+            key = p.time_s;
+            first = p.number;
+        }
+        if (p.time_s < c.end - 1e-6) last_before_end = p.number;
+    }
+    ASSERT_GE(first, 0);
     const std::vector<int> numbers = picture_numbers(out);
     ASSERT_FALSE(numbers.empty());
     EXPECT_EQ(numbers.front(), first) << "the cut begins at the wrong picture";
@@ -104,45 +99,83 @@ TEST_P(CopyCutContent, BeginsAtTheKeyPictureBeforeTheStartWithItsSound) {
     EXPECT_LE(numbers.back(), last_before_end + 2);
 
     // The output's time 0 is the key picture's moment in the source; the sound runs to
-    // the end of the range.
-    for (double at : {0.1, 1.1, c.end - key - 0.3}) {
-        if (key + at + 0.2 > c.end) continue;
-        EXPECT_NEAR(tone_hz(out, at), numbered_tone(key + at), 5) << "sound at " << at << " s";
+    // the end of the range. Each look lies well inside one second of the source.
+    for (const double source_s :
+         {std::floor(key) + 0.35, std::floor(key) + 1.35, std::floor(c.end - 0.3) + 0.35}) {
+        if (source_s < key + 0.05 || source_s + 0.25 > c.end) continue;
+        EXPECT_NEAR(tone_hz(out, source_s - key), numbered_tone(source_s), 5)
+            << "sound of source second " << source_s;
     }
 }
 
 // The other containers place their key pictures up to 46 ms later than the MP4 (their
 // own time stamps): their marks stay clear of the key pictures by more than that.
-INSTANTIATE_TEST_SUITE_P(Marks, CopyCutContent,
-                         ::testing::Values(CutCase{"mp4_just_before_a_key", "numbered.mp4", 3.04,
-                                                   5.00},
-                                           CutCase{"mp4_between_keys", "numbered.mp4", 5.00, 7.00},
-                                           CutCase{"mp4_on_a_key", "numbered.mp4", 4.52, 6.50},
-                                           CutCase{"mp4_last_group", "numbered.mp4", 10.80, 11.60},
-                                           CutCase{"mkv", "numbered.mkv", 5.00, 7.00},
-                                           CutCase{"avi", "numbered.avi", 8.30, 9.50},
-                                           CutCase{"mov", "numbered.mov", 5.00, 7.00},
-                                           CutCase{"flv", "numbered.flv", 8.30, 9.50},
-                                           CutCase{"wmv", "numbered.wmv", 10.80, 11.60}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Marks, CopyCutContent,
+    ::testing::Values(CutCase{"ts_h264_sparse_keys", "numbered_vbr_h264.ts", 7.30, 9.10},
+                      CutCase{"ts_h264_first_group", "numbered_vbr_h264.ts", 1.10, 3.00},
+                      CutCase{"ts_mpeg2_open_groups", "numbered_vbr_mpeg2.ts", 6.30, 7.70},
+                      CutCase{"ps_mpeg2", "numbered_vbr.mpg", 6.30, 7.70},
+                      CutCase{"ts_late_start", "numbered_late.ts", 7.30, 9.10},
+                      CutCase{"ts_wrapping_clock", "numbered_wrap.ts", 5.30, 7.10},
+                      CutCase{"mkv_one_key_no_index", "numbered_one_key.mkv", 4.30, 5.50},
+                      CutCase{"mp4_just_before_a_key", "numbered.mp4", 3.04, 5.00},
+                      CutCase{"mp4_between_keys", "numbered.mp4", 5.00, 7.00},
+                      CutCase{"mp4_on_a_key", "numbered.mp4", 4.52, 6.50},
+                      CutCase{"mp4_last_group", "numbered.mp4", 10.80, 11.60},
+                      CutCase{"mkv", "numbered.mkv", 5.00, 7.00},
+                      CutCase{"avi", "numbered.avi", 8.30, 9.50},
+                      CutCase{"mov", "numbered.mov", 5.00, 7.00},
+                      CutCase{"flv", "numbered.flv", 8.30, 9.50},
+                      CutCase{"wmv", "numbered.wmv", 10.80, 11.60}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-// A re-encoded cut begins exactly at the start: its first picture is the one shown at the
-// start, its first sound that of the start.
+// A re-encoded cut begins exactly at the start: its first picture is the first one shown
+// at or after the start (the source's own times), its sound that of the same moments.
+// Starts on a picture's own time (as the window marks them) keep every picture of the
+// range once, the sources' rates being kept; a start inside a picture begins with the
+// next one.
 TEST(ReencodedCutContent, BeginsExactlyAtTheStart) {
-    const CutCase cases[] = {{"just_before_a_key", "numbered.mp4", 3.04, 5.00},
-                             {"between_keys", "numbered.mp4", 5.52, 6.80}};
-    for (const CutCase& c : cases) {
+    struct Case {
+        const char* name;
+        const char* file;
+        double mark, end;
+        bool on_a_picture;  // the start is moved onto the first picture at or after mark
+    };
+    const Case cases[] = {{"just_before_a_key", "numbered.mp4", 3.04, 5.00, true},
+                          {"between_keys", "numbered.mp4", 5.52, 6.80, true},
+                          {"inside_a_picture", "numbered.mp4", 5.53, 6.80, false},
+                          {"transport_stream", "numbered_vbr_h264.ts", 7.30, 9.10, true},
+                          {"program_stream", "numbered_vbr.mpg", 6.30, 7.70, true},
+                          {"one_key_no_index", "numbered_one_key.mkv", 4.30, 5.50, true}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto source = numbered_pictures(fixture(c.file));
+        double start = c.mark;
+        if (c.on_a_picture) {
+            for (auto it = source.rbegin(); it != source.rend(); ++it) {
+                if (it->time_s >= c.mark - 1e-6) start = it->time_s;
+            }
+        }
+        std::vector<int> expected;
+        for (const NumberedPicture& p : source)
+            if (p.time_s >= start - 1e-6 && p.time_s < c.end - 1e-6) expected.push_back(p.number);
+        ASSERT_FALSE(expected.empty());
+
         const std::string out = temp_dir() + "/cut.mp4";
-        ASSERT_TRUE(run(cut_request(fixture(c.file), c.start, c.end, out, true)).all_done());
+        ASSERT_TRUE(run(cut_request(fixture(c.file), start, c.end, out, true)).all_done());
         EXPECT_EQ(decode_errors(out), "");
-        const int first = static_cast<int>(std::lround(c.start * FPS));
-        const int count = static_cast<int>(std::lround((c.end - c.start) * FPS));
-        EXPECT_EQ(picture_numbers(out), run_of(first, count));
-        EXPECT_NEAR(tone_hz(out, 0.05), numbered_tone(c.start + 0.05), 5);
-        EXPECT_NEAR(tone_hz(out, 1.0), numbered_tone(c.start + 1.0), 5);
-        const double near_end = c.end - c.start - 0.3;
-        EXPECT_NEAR(tone_hz(out, near_end), numbered_tone(c.start + near_end), 5);
+        const std::vector<int> numbers = picture_numbers(out);
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_EQ(numbers.front(), expected.front()) << "the cut begins at the wrong picture";
+        if (c.on_a_picture) {
+            EXPECT_EQ(numbers, expected);
+        }
+        for (const double source_s : {std::floor(start) + 1.35, std::floor(c.end - 0.3) + 0.35}) {
+            if (source_s < start + 0.05 || source_s + 0.25 > c.end) continue;
+            EXPECT_NEAR(tone_hz(out, source_s - start), numbered_tone(source_s), 5)
+                << "sound of source second " << source_s;
+        }
     }
 }
 

@@ -75,7 +75,13 @@ INSTANTIATE_TEST_SUITE_P(Containers, StillPositions,
                          ::testing::Values("h264_aac.mp4", "h264_vorbis.mkv", "mpeg4_mp3.avi",
                                            "mpeg4_aac.mov", "mpeg2.ts", "still_h264.ts",
                                            "still_wide_1920x800.mp4", "still_offset.mkv",
-                                           "still_offset.mp4", "still_interlaced.mp4"));
+                                           "still_offset.mp4", "still_interlaced.mp4"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 // Every grab that cannot make a still leaves the earlier one exactly as it was.
 TEST(StillFailures, WriteNothingAndKeepTheEarlierStill) {
@@ -149,6 +155,32 @@ TEST(StillPicture, IsTheKeyPictureAtOrBeforeThePosition) {
         const std::string still = dir + "/still.jpg";
         ASSERT_EQ(grab_at(fixture("numbered.mp4"), c.position, still), STILL_WRITTEN);
         EXPECT_EQ(testing_support::picture_numbers(still), std::vector<int>{c.number});
+    }
+}
+
+// The same on containers whose bytes are not in proportion to time, with late and
+// wrapping clocks and without an index: the expected picture is the source's own key
+// picture at or before the position (ffprobe's key flags and times, the numbers the
+// pictures carry). The positions' key pictures lie in the fixtures' flat seconds: the
+// colour noise of the others clips in RGB and blurs the numbers a still shows.
+TEST(StillPicture, KeyPictureOnEveryContainer) {
+    const struct {
+        const char* file;
+        double position;
+    } cases[] = {{"numbered_vbr_h264.ts", 7.3},  {"numbered_vbr_h264.ts", 2.0},
+                 {"numbered_vbr_mpeg2.ts", 4.7}, {"numbered_vbr.mpg", 4.7},
+                 {"numbered_late.ts", 9.9},      {"numbered_wrap.ts", 9.0},
+                 {"numbered_one_key.mkv", 4.3},  {"numbered.wmv", 8.3}};
+    const std::string dir = temp_dir();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " at " << c.position << " s");
+        int expected = -1;
+        for (const auto& p : testing_support::numbered_pictures(fixture(c.file)))
+            if (p.key && p.time_s <= c.position + 1e-6) expected = p.number;
+        ASSERT_GE(expected, 0);
+        const std::string still = dir + "/still.jpg";
+        ASSERT_EQ(grab_at(fixture(c.file), c.position, still), STILL_WRITTEN);
+        EXPECT_EQ(testing_support::picture_numbers(still), std::vector<int>{expected});
     }
 }
 

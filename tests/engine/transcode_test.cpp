@@ -229,22 +229,22 @@ TEST(AudioTranscode, EveryEncoderKeepsThePitch) {
     }
 }
 
-// 43 whole AAC frames and 300 samples: the last frame carries the 300 samples and
-// 724 of silence.
+// 1.04 s (26 whole pictures at 25 fps) is 45864 samples at 44.1 kHz: 44 whole AAC frames
+// and 808 samples. The last frame carries the 808 samples and 216 of silence.
 TEST(AudioTranscode, LastFrameIsFilledWithSilence) {
     const std::string out = temp_dir() + "/pad.mp4";
-    const int samples = 43 * 1024 + 300;
+    const int samples = 44 * 1024 + 808;
     const auto r =
         run_transcode({{fixture("h264_aac.mp4"), 2.0, samples / 44100.0}}, out, small_mp4());
     ASSERT_EQ(r.error, 0) << r.where;
     EXPECT_EQ(r.audio_frame_size, 1024);
-    EXPECT_EQ(r.last_frame_samples, 300);
+    EXPECT_EQ(r.last_frame_samples, 808);
     const auto sound = decoded_sound(out);
-    ASSERT_GE(sound.size(), size_t(44 * 1024));
-    const size_t pad_start = 43 * 1024 + 300;
+    ASSERT_GE(sound.size(), size_t(45 * 1024));
+    const size_t pad_start = 44 * 1024 + 808;
     const double tone = rms(sound, 1024, 40 * 1024);
     EXPECT_GT(tone, 0.05);
-    EXPECT_LT(rms(sound, pad_start + 200, 44 * 1024), tone / 10);
+    EXPECT_LT(rms(sound, pad_start + 100, 45 * 1024), tone / 10);
 }
 
 TEST(AudioTranscode, FlvTakesTheNearestRateItCanHold) {

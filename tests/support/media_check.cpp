@@ -159,6 +159,28 @@ std::vector<int> picture_numbers(const std::string& path) {
     return numbers;
 }
 
+std::vector<NumberedPicture> numbered_pictures(const std::string& path) {
+    const auto frames = run_command({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                     "-show_entries", "frame=best_effort_timestamp_time,key_frame",
+                                     "-of", "csv=p=0", path});
+    const nlohmann::json info = ffprobe(path);
+    double start = 0;
+    if (!info.is_null() && info["format"].contains("start_time"))
+        start = std::stod(info["format"]["start_time"].get<std::string>());
+    const std::vector<int> numbers = picture_numbers(path);
+    std::vector<NumberedPicture> pictures;
+    std::istringstream lines(frames.out);
+    size_t i = 0;
+    for (std::string line; std::getline(lines, line) && i < numbers.size();) {
+        const auto comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        const std::string key = line.substr(0, comma), time = line.substr(comma + 1);
+        if (time.empty() || time == "N/A") continue;
+        pictures.push_back({std::stod(time) - start, numbers[i++], key == "1"});
+    }
+    return pictures;
+}
+
 double tone_hz(const std::string& path, double at_s, double length_s) {
     constexpr int RATE = 44100;
     const auto r =

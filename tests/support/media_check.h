@@ -46,6 +46,16 @@ std::string decode_errors(const std::string& path);
 // order, read from a full decode scaled back to 320x240.
 std::vector<int> picture_numbers(const std::string& path);
 
+// Every picture of a numbered file in presentation order: its time in seconds from the
+// file's start (ffprobe's frame time less the container's start time), its number, and
+// whether the decoder marks it a key picture.
+struct NumberedPicture {
+    double time_s;
+    int number;
+    bool key;
+};
+std::vector<NumberedPicture> numbered_pictures(const std::string& path);
+
 // Pitch in Hz of the first sound stream between at_s and at_s + length_s (seconds on the
 // file's own time line), from the zero crossings of a mono decode; 0 when there is none.
 double tone_hz(const std::string& path, double at_s, double length_s = 0.2);
