@@ -177,6 +177,10 @@ FileRun run_file(MediaJob* job, CJobOutput& out, int i, CReencodeJob* reencode,
 
     if (stopped) return {FileEnd::STOPPED, {}};
     if (error < 0) return failed("finishing the file", error);
+    // Done means the output holds the file's pictures: a range that gave none (a start
+    // past the end, a file whose pictures cannot be read) is a failure, not "done".
+    if (has_video && method->pictures_written() == 0)
+        return failed("the range holds no picture that could be written");
     return {};
 }
 
@@ -263,6 +267,7 @@ public:
         w.timeline_offset_us = std::max(rj_.video_open ? rj_.video.end_us() : 0,
                                         rj_.audio_open ? rj_.audio.end_us() : 0);
         const AVFormatContext* in = job_->input_ctx;
+        pictures_before_ = rj_.video_open ? rj_.video.pictures_encoded() : 0;
         if (job_->video_stream_index >= 0 && rj_.video_open) {
             rj_.video.begin_file(in->streams[job_->video_stream_index], job_->video_dec_ctx, w);
             video_active_ = true;
@@ -287,6 +292,10 @@ public:
 
     int error() const override { return error_ < 0 ? error_ : 0; }
 
+    int64_t pictures_written() const override {
+        return rj_.video_open ? rj_.video.pictures_encoded() - pictures_before_ : 0;
+    }
+
     bool file_done() const override {
         return (!video_active_ || rj_.video.done()) && (!audio_active_ || rj_.audio.done()) &&
                (video_active_ || audio_active_);
@@ -309,6 +318,7 @@ private:
     bool video_active_ = false;
     bool audio_active_ = false;
     int error_ = 0;
+    int64_t pictures_before_ = 0;
 };
 
 }  // namespace

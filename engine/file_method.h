@@ -37,6 +37,10 @@ public:
     // True once the file has nothing more to write (a cut reached its end).
     virtual bool file_done() const = 0;
 
+    // Pictures of this file's range that went into the output (copied, or handed to the
+    // encoder); pictures before a cut's start that only serve to decode it do not count.
+    virtual int64_t pictures_written() const = 0;
+
     // FFmpeg's result of the set-up or preparation step that failed, 0 when it gave none.
     virtual int error() const { return 0; }
 

@@ -138,6 +138,8 @@ public:
         return win_.is_cut && (video_done_ || !has_video_) && (audio_done_ || !has_audio_);
     }
 
+    int64_t pictures_written() const override { return pictures_written_; }
+
     int finish_file() override {
         int rc = 0;
         if (!gate_open_ && (have_key_ || !held_audio_.empty())) rc = open_gate();
@@ -330,12 +332,18 @@ private:
 
     int write_video(AVPacket* pkt) {
         const int64_t pts = pts_of(pkt);
+        // Only pictures still shown at or after the start count as the range's own: the
+        // group of pictures before it is there to decode them.
+        bool in_range = !win_.has_start;
         if (pts != AV_NOPTS_VALUE) {
             const int64_t end = pts + (pkt->duration > 0 ? pkt->duration : vdur_);
             if (max_vpts_ == AV_NOPTS_VALUE || pts > max_vpts_) max_vpts_ = pts;
             if (max_vend_ == AV_NOPTS_VALUE || end > max_vend_) max_vend_ = end;
+            in_range = in_range || end > gate_start_v_;
         }
-        return out_.write_input_packet(OutKind::VIDEO, pkt, vtb_, vdur_);
+        const int rc = out_.write_input_packet(OutKind::VIDEO, pkt, vtb_, vdur_);
+        if (rc >= 0 && in_range) ++pictures_written_;
+        return rc;
     }
 
     // A lost sound packet leaves a short silence, never a broken file: the write result
@@ -366,6 +374,7 @@ private:
     int64_t max_vpts_ = AV_NOPTS_VALUE;  // latest shown picture written, source time base
     int64_t max_vend_ = AV_NOPTS_VALUE;  // and the end of the latest one
     int64_t audio_limit_ = AV_NOPTS_VALUE;
+    int64_t pictures_written_ = 0;
 };
 
 }  // namespace

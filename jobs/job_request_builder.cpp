@@ -121,7 +121,8 @@ BuiltRequest build_cut_request(const CutAsk& ask) {
 
     const int64_t duration_ms = facts.duration_us / 1000;
     const int64_t start_ms = std::max<int64_t>(0, ask.start_ms);
-    const int64_t end_ms = ask.end_ms < 0 ? duration_ms : ask.end_ms;
+    // An end past the end of the file is the end of the file.
+    const int64_t end_ms = ask.end_ms < 0 ? duration_ms : std::min(ask.end_ms, duration_ms);
     const auto range_refusal = [&](RequestRefusal why) {
         RequestCheck check = refused(why, ask.source);
         check.start_ms = start_ms;

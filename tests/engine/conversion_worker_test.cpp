@@ -19,12 +19,6 @@ using namespace worker_test;
 
 namespace {
 
-int packet_count(const std::string& path) {
-    auto r = run_command(
-        {"ffprobe", "-v", "error", "-show_entries", "packet=pts", "-of", "csv=p=0", path});
-    return static_cast<int>(std::count(r.out.begin(), r.out.end(), '\n'));
-}
-
 // Waits until the worker has written some of the output (percent moves), at most 30 s.
 bool wait_for_progress(const MediaJob& job, int at_least) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -33,20 +27,25 @@ bool wait_for_progress(const MediaJob& job, int at_least) {
     return job.percent >= at_least;
 }
 
-TEST(ConversionWorker, EmptyOrNegativeCutWritesHeaderAndTrailerOnly) {
-    for (double length : {0.0, -3.0}) {
-        // (This FFmpeg's Matroska muxer writes an unreadable file without packets, so the
-        // check uses MP4, whose index is written by the trailer.)
+// Nothing is "done" without pictures: an empty or reversed range, or a start past the end
+// of the file (which no front end lets through: the request builder refuses them), fails
+// with its reason.
+TEST(ConversionWorker, ACutWithoutPicturesFails) {
+    struct Case {
+        double start, length;
+    };
+    for (const Case c : {Case{2.0, 0.0}, Case{2.0, -3.0}, Case{60.0, 5.0}}) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.length);
         const std::string out = temp_dir() + "/empty.mp4";
-        auto job = make_job({{fixture("h264_aac.mp4")}, out, false, 2.0, length});
-        run_to_end(job.get());
-        EXPECT_EQ(job->file_status[0], FILE_DONE) << length;
+        JobResult result;
+        auto job = make_job({{fixture("h264_aac.mp4")}, out, false, c.start, c.length});
+        std::thread worker([&] { conversion_worker(job.get(), nullptr, &result); });
+        worker.join();
+        EXPECT_EQ(job->file_status[0], FILE_FAILED);
         EXPECT_EQ(job->current_file, 1);
-        EXPECT_EQ(job->percent, 0) << "no divisor, no progress";
-        const auto probe = ffprobe(out);
-        ASSERT_FALSE(probe.is_null()) << "the output must be a finished file";
-        EXPECT_EQ(probe["format"]["format_name"], "mov,mp4,m4a,3gp,3g2,mj2");
-        EXPECT_EQ(packet_count(out), 0);
+        ASSERT_EQ(result.files.size(), 1u);
+        EXPECT_EQ(result.files[0].status, FileStatus::FAILED);
+        EXPECT_EQ(result.files[0].reason.stage, "the range holds no picture that could be written");
     }
 }
 

@@ -152,9 +152,9 @@ TEST(BuildCutRequest, MakesTheRequestWithAFreeOutputName) {
     EXPECT_EQ(r.inputs[0].end_s, 4.5);
     EXPECT_EQ(r.output_path, dir + "/myclip.mp4");
 
-    // A taken name gets the next free number; the end defaults to the file's end.
+    // A taken name gets the next free number; an end past the file's is the file's end.
     { std::ofstream(dir + "/myclip.mp4") << "taken"; }
-    ask.end_ms = -1;
+    ask.end_ms = duration_ms(src) + 60000;
     ask.choices.direct_method = false;
     ask.choices.preset_index = 6;
     ask.choices.size_text = "640*480";
