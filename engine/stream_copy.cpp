@@ -249,6 +249,7 @@ private:
     // end; pictures shown at or after the end are held until a later picture shown
     // before the end proves them needed as references.
     int cut_video(AVPacket* pkt) {
+        if (leading_picture(pkt)) return 0;
         if (!win_.is_cut) return write_video(pkt);
         if (dts_of(pkt) != AV_NOPTS_VALUE && dts_of(pkt) >= end_v_) return end_video(pkt);
         const int64_t pts = pts_of(pkt);
@@ -262,6 +263,19 @@ private:
         }
         video_tail_.clear();
         return write_video(pkt);
+    }
+
+    // Pictures that follow the file's first key picture in decoding order but are shown
+    // before it (an open group of pictures) reference a picture the output does not
+    // hold: they cannot decode as in the source, so they are left out.
+    bool leading_picture(const AVPacket* pkt) {
+        if (past_first_group_) return false;
+        const bool key = pkt->flags & AV_PKT_FLAG_KEY;
+        if (key && first_key_seen_) past_first_group_ = true;
+        first_key_seen_ = first_key_seen_ || key;
+        const int64_t pts = pts_of(pkt);
+        return !key && !past_first_group_ && picture_start_ != AV_NOPTS_VALUE &&
+               pts != AV_NOPTS_VALUE && pts < picture_start_;
     }
 
     // Decoding time has reached the end, so no picture shown before it is still to come.
@@ -375,6 +389,7 @@ private:
     int64_t max_vend_ = AV_NOPTS_VALUE;  // and the end of the latest one
     int64_t audio_limit_ = AV_NOPTS_VALUE;
     int64_t pictures_written_ = 0;
+    bool first_key_seen_ = false, past_first_group_ = false;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <sstream>
 
 #include "engine/job_runner.h"
 #include "engine/media_probe.h"
@@ -96,6 +97,24 @@ TEST_P(CopyCutContent, BeginsAtTheKeyPictureBeforeTheStartWithItsSound) {
     // (those decoded before the end in a group with B-frames).
     EXPECT_EQ(numbers, run_of(first, static_cast<int>(numbers.size())));
     EXPECT_GE(numbers.back(), last_before_end) << "the end of the range is lost";
+    // Pictures of an open group shown before its key picture cannot decode as in the
+    // source: none follows the first key picture (ffprobe's packets, file order).
+    const auto packets = run_command({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                      "-show_entries", "packet=pts_time,flags", "-of", "csv=p=0",
+                                      out});
+    std::istringstream lines(packets.out);
+    double first_key_pts = -1;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(',') == std::string::npos) continue;
+        const double pts = std::stod(line.substr(0, line.find(',')));
+        const bool is_key = line.find(",K") != std::string::npos;
+        if (first_key_pts < 0) {
+            first_key_pts = pts;
+            continue;
+        }
+        if (is_key) break;
+        EXPECT_GE(pts, first_key_pts - 1e-6) << "a picture shown before the first key picture";
+    }
     EXPECT_LE(numbers.back(), last_before_end + 2);
 
     // The output's time 0 is the key picture's moment in the source; the sound runs to
