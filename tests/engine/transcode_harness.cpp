@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/audio_transcode.h"
+#include "engine/conversion_worker.h"
 #include "engine/input_open.h"
 #include "engine/video_transcode.h"
 
@@ -28,17 +29,14 @@ HarnessResult run_transcode(const std::vector<HarnessInput>& inputs, const std::
     };
     auto job = std::make_unique<MediaJob>();
     init_media_job(job.get());
-    job->reencode = 1;
-    job->merge_mode = inputs.size() > 1;
-    job->video_codec_id = choice.video_codec;
-    job->audio_codec_id = choice.audio_codec;
-    job->video_bit_rate = choice.video_bit_rate;
-    job->out_width = choice.width;
-    job->out_height = choice.height;
-    job->out_frame_rate = choice.frame_rate;
-    job->audio_bit_rate = choice.audio_bit_rate;
-    job->audio_sample_rate = choice.sample_rate;
-    job->audio_channels = choice.channels;
+    // The record as the runner fills it from a request (the inputs are the harness's).
+    JobRequest request;
+    request.merge = inputs.size() > 1;
+    request.method = JobMethod::REENCODE;
+    request.profile = {choice.video_codec,    choice.video_bit_rate, choice.width,
+                       choice.height,         choice.frame_rate,     choice.audio_codec,
+                       choice.audio_bit_rate, choice.sample_rate,    choice.channels};
+    fill_media_job(request, job.get());
 
     AVFormatContext* raw_out = nullptr;
     if (avformat_alloc_output_context2(&raw_out, nullptr, nullptr, out_path.c_str()) < 0)

@@ -165,57 +165,27 @@ TEST(MergeTranscode, LongerSoundPushesTheNextPicture) {
     EXPECT_LT(in_step * 3, picture_difference(shown, grey_picture(second, 0.8)));
 }
 
-TEST(AudioTranscode, ResamplesOnlyWhenTheFormDiffers) {
+// Every sound encoder gets the source's sound, converted to the form it takes (planar or
+// interleaved, float or integer, another rate or channel count) and only when the form
+// differs: the pitch of each second of numbered.mp4 (300 + 100 s Hz, 44.1 kHz stereo AAC,
+// its recipe) is the pitch of the same moment in the output.
+TEST(AudioTranscode, EveryEncoderKeepsThePitchAndConvertsOnlyWhenNeeded) {
     struct Case {
-        const char* source;
-        const char* ext;
         AVCodecID video, audio;
+        const char* ext;
         int rate, channels;
         bool resampled;
     };
     const Case cases[] = {
-        // 44100 Hz stereo float to 22050 Hz mono 32-bit MP3.
-        {"h264_aac.mp4", ".avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, 22050, 1, true},
         // AAC decodes to what the AAC encoder takes: nothing to convert.
-        {"tc_part_a.mp4", ".mp4", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, 44100, 2, false},
-    };
-    for (const auto& c : cases) {
-        const std::string out = temp_dir() + "/sound" + c.ext;
-        HarnessChoice choice = small_mp4();
-        choice.video_codec = c.video;
-        choice.audio_codec = c.audio;
-        choice.sample_rate = c.rate;
-        choice.channels = c.channels;
-        const auto r = run_transcode({{fixture(c.source), 0.5, 1.0}}, out, choice);
-        ASSERT_EQ(r.error, 0) << r.where;
-        EXPECT_EQ(r.resampled, c.resampled) << c.source;
-        const auto a = stream_of(ffprobe(out), "audio");
-        ASSERT_FALSE(a.is_null());
-        EXPECT_EQ(a["sample_rate"], std::to_string(c.rate));
-        EXPECT_EQ(a["channels"], c.channels);
-        EXPECT_NEAR(stream_span(out, "a:0").length(), 1.0, 0.1) << c.source;
-        EXPECT_EQ(decode_errors(out), "") << c.source;
-    }
-}
-
-// Every sound encoder gets the source's sound, converted to the form it takes (planar or
-// interleaved, float or integer, another rate): the pitch of each second of numbered.mp4
-// (300 + 100 s Hz, its recipe) is the pitch of the same moment in the output.
-TEST(AudioTranscode, EveryEncoderKeepsThePitch) {
-    struct Case {
-        AVCodecID video, audio;
-        const char* ext;
-        int rate, channels;
-    };
-    const Case cases[] = {
-        {AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, ".mp4", 44100, 2},
-        {AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, ".avi", 22050, 1},
-        {AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS, ".mkv", 48000, 2},
-        {AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, ".wmv", 32000, 2},
+        {AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, ".mp4", 44100, 2, false},
+        {AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, ".avi", 22050, 1, true},
+        {AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS, ".mkv", 48000, 2, true},
+        {AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, ".wmv", 32000, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ext);
-        const std::string out = temp_dir() + "/pitch" + c.ext;
+        const std::string out = temp_dir() + "/sound" + c.ext;
         HarnessChoice choice = small_mp4();
         choice.video_codec = c.video;
         choice.audio_codec = c.audio;
@@ -223,6 +193,13 @@ TEST(AudioTranscode, EveryEncoderKeepsThePitch) {
         choice.channels = c.channels;
         const auto r = run_transcode({{fixture("numbered.mp4"), 2.5, 2.0}}, out, choice);
         ASSERT_EQ(r.error, 0) << r.where;
+        EXPECT_EQ(r.resampled, c.resampled);
+        const auto a = stream_of(ffprobe(out), "audio");
+        ASSERT_FALSE(a.is_null());
+        EXPECT_EQ(a["sample_rate"], std::to_string(c.rate));
+        EXPECT_EQ(a["channels"], c.channels);
+        EXPECT_NEAR(stream_span(out, "a:0").length(), 2.0, 0.1);
+        EXPECT_EQ(decode_errors(out), "");
         // Source seconds 2 and 3: 500 Hz, then 600 Hz.
         EXPECT_NEAR(tone_hz(out, 0.2), 500, 5);
         EXPECT_NEAR(tone_hz(out, 1.2), 600, 5);
