@@ -1,5 +1,5 @@
-// The program keeps setting.ini, languages/ and image.jpg in its own folder, so a
-// copied program folder takes its settings with it.
+// The program keeps setting.ini and languages/ in its own folder, so a copied program
+// folder takes its settings with it.
 #pragma once
 
 #include <string>
@@ -21,3 +21,20 @@ std::string settings_path();
 // Reads setting.ini now: no copy of it is kept.
 std::string read_setting(const std::string& section, const std::string& key);
 void write_setting(const std::string& section, const std::string& key, const std::string& value);
+
+// The entries of setting.ini the program reads and writes.
+struct SettingKey {
+    const char* section;
+    const char* key;
+};
+// The language file's name inside languages/.
+inline constexpr SettingKey SETTING_LANGUAGE_FILE{"LANGUAGE", "file"};
+// The output folder both settings dialogs open with; the last one picked.
+inline constexpr SettingKey SETTING_OUTPUT_FOLDER{"PATH", "name"};
+
+inline std::string read_setting(SettingKey entry) {
+    return read_setting(entry.section, entry.key);
+}
+inline void write_setting(SettingKey entry, const std::string& value) {
+    write_setting(entry.section, entry.key, value);
+}

@@ -1,5 +1,5 @@
 // Saves pictures of the main window at work with real media: cut mode with a loaded
-// file, its still and a marked range, and merge mode with several rows.
+// file, its preview picture and a marked range, and merge mode with several rows.
 // Run from the build folder (it reads setting.ini and languages/ there):
 //   QT_QPA_PLATFORM=offscreen ./velmora_file_screenshots FIXTURE_FOLDER OUTPUT_FOLDER
 // It writes cut_mode_loaded.png and merge_mode_rows.png.
@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "app/control_ids.h"
-#include "app/test_platform.h"
 #include "app/main_window.h"
+#include "app/test_platform.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 

@@ -46,8 +46,8 @@ struct ListColumn {
     int width;
 };
 constexpr ListColumn LIST_COLUMNS[FILE_COLUMN_COUNT] = {
-    {HEADING_SOURCE, 175},     {HEADING_FORMAT, 60}, {HEADING_DURATION, 90},
-    {HEADING_SIZE, 70},        {HEADING_FRAME_RATE, 70}, {HEADING_STATUS, 40}};
+    {HEADING_SOURCE, 175}, {HEADING_FORMAT, 60},     {HEADING_DURATION, 90},
+    {HEADING_SIZE, 70},    {HEADING_FRAME_RATE, 70}, {HEADING_STATUS, 40}};
 
 // The tooltip text of each control that has one.
 std::optional<TextKey> hint_key(int id) {
@@ -129,7 +129,7 @@ void CMainWindow::init() {
     setFixedSize(size());
 
     setWindowIcon(program_icon);
-    language_file = read_setting("LANGUAGE", "file");
+    language_file = read_setting(SETTING_LANGUAGE_FILE);
 
     // Static texts, buttons and the window itself stand on white; edits and the
     // list keep their own colours.

@@ -2,8 +2,6 @@
 // a range out of it, merge mode (tab 1) joins the checked files of a list.
 #pragma once
 
-#include "controls/control_map.h"
-
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/control_map.h"
 #include "controls/window_drag.h"
 #include "engine/media_probe.h"
 #include "jobs/job_launcher.h"
@@ -75,6 +74,8 @@ public:
     double preview_position_s = 0.0;
     // A preview picture was asked for and the newest request has not come back yet.
     bool preview_pending() const { return picture_answered < picture_requested; }
+    // Preview pictures asked for so far: one per slider step and per loaded file.
+    quint64 pictures_requested() const { return picture_requested; }
     // Convert and Merge: the launchers, the runner and the progress dialog.
     std::unique_ptr<CJobLauncher> job_launcher;
 

@@ -44,7 +44,6 @@ public:
     virtual std::string program_file_path() = 0;
     virtual bool file_exists(const std::string& path) = 0;
     virtual bool folder_exists(const std::string& path) = 0;
-    virtual void sleep_100ms() = 0;
 };
 
 // The services every window uses; set once at start-up (or by a test).

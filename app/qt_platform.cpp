@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
-#include <QThread>
 #include <QUrl>
 
 #include "app/app_paths.h"
@@ -89,8 +88,4 @@ bool CQtPlatform::file_exists(const std::string& path) {
 
 bool CQtPlatform::folder_exists(const std::string& path) {
     return QFileInfo(qs(path)).isDir();
-}
-
-void CQtPlatform::sleep_100ms() {
-    QThread::msleep(100);
 }

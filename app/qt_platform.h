@@ -23,5 +23,4 @@ public:
     std::string program_file_path() override;
     bool file_exists(const std::string& path) override;
     bool folder_exists(const std::string& path) override;
-    void sleep_100ms() override;
 };

@@ -64,7 +64,3 @@ bool CTestPlatform::folder_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(std::filesystem::u8path(path), ec);
 }
-
-void CTestPlatform::sleep_100ms() {
-    ++sleeps;
-}

@@ -18,7 +18,6 @@ public:
     std::vector<std::string> shell_requests;
     std::vector<std::string> folder_picker_titles;
     std::vector<std::vector<FileFilter>> open_file_filters;
-    int sleeps = 0;
 
     // Answers for the next pickers, taken front first. An empty answer list for
     // open_files means Cancel; so does a missing answer.
@@ -39,7 +38,6 @@ public:
     std::string program_file_path() override;
     bool file_exists(const std::string& path) override;
     bool folder_exists(const std::string& path) override;
-    void sleep_100ms() override;
 
 private:
     std::string program_path;

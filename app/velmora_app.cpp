@@ -1,7 +1,7 @@
 #include "app/velmora_app.h"
 
-#include "app/termination_signals.h"
 #include "app/main_window.h"
+#include "app/termination_signals.h"
 
 bool CVelmoraApp::init_instance() {
     {

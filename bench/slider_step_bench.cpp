@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "app/test_platform.h"
 #include "app/main_window.h"
+#include "app/test_platform.h"
 #include "controls/bitmap_slider.h"
 #include "preview/preview_frame.h"
 

@@ -48,7 +48,8 @@ constexpr ControlText CONTROL_TEXTS[] = {
 
 }  // namespace
 
-CCutSettingsDialog::CCutSettingsDialog(QWidget* parent) : QDialog(parent), ui(new Ui::CutSettingsDialog) {
+CCutSettingsDialog::CCutSettingsDialog(QWidget* parent)
+    : QDialog(parent), ui(new Ui::CutSettingsDialog) {
     ui->setupUi(this);
     controls.collect(this);
     controls.bind(direct_radio, IDC_DIRECT_CUT);
@@ -86,7 +87,7 @@ void CCutSettingsDialog::init() {
     setWindowTitle(qs(dialog_text(APP_NAME)));
     keep_source_text = dialog_text(ENTRY_KEEP_SOURCE_RATE);
     folder_missing_text = dialog_text(MSG_FOLDER_MISSING);
-    const std::string folder = read_setting("PATH", "name");
+    const std::string folder = read_setting(SETTING_OUTPUT_FOLDER);
 
     direct_radio->setChecked(true);
     format_list->setEnabled(false);

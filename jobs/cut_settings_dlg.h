@@ -2,12 +2,11 @@
 // OK only through the start button once the folder checks pass; anything else cancels.
 #pragma once
 
-#include "controls/control_map.h"
-
 #include <QDialog>
 #include <memory>
 #include <string>
 
+#include "controls/control_map.h"
 #include "jobs/output_profiles.h"
 
 class QComboBox;

@@ -43,7 +43,7 @@ void choose_output_folder(QLineEdit* folder_field) {
             continue;
         }
         folder_field->setText(qs(picked));
-        write_setting("PATH", "name", picked);
+        write_setting(SETTING_OUTPUT_FOLDER, picked);
         return;
     }
 }

@@ -64,8 +64,7 @@ std::string refusal_message(const RequestCheck& check) {
 }
 
 CJobLauncher::CJobLauncher(const JobWindowParts& window_parts)
-    : progress_dialog(std::make_unique<CProgressDialog>(window_parts.window)),
-      parts(window_parts) {
+    : progress_dialog(std::make_unique<CProgressDialog>(window_parts.window)), parts(window_parts) {
     // Queued: the relay emits on the runner's worker thread, the handlers run here.
     connect(&relay, &CJobEventRelay::file_started, this, &CJobLauncher::on_file_started,
             Qt::QueuedConnection);
@@ -186,10 +185,9 @@ void CJobLauncher::start_job(const BuiltRequest& built, bool merge, const std::s
     }
     // The rows were marked as their files finished, so the list tells every file's
     // outcome whichever way the job ended.
-    const bool any_failed = std::any_of(result.files.begin(), result.files.end(),
-                                        [](const FileOutcome& f) {
-                                            return f.status == FileStatus::FAILED;
-                                        });
+    const bool any_failed =
+        std::any_of(result.files.begin(), result.files.end(),
+                    [](const FileOutcome& f) { return f.status == FileStatus::FAILED; });
     if (any_failed) {
         platform().message_box(text(MSG_MERGE_FAILED));
         platform().shell_open(text(APP_HELP_URL));
@@ -212,9 +210,8 @@ void CJobLauncher::stop_job() {
 void CJobLauncher::show_lines(int index, int percent) {
     const int count = static_cast<int>(input_names.size());
     if (index >= 0 && index < count) {
-        progress_dialog->file_line->setText(qs(input_names[index] + "   " +
-                                               std::to_string(percent) + "% " +
-                                               text(PROGRESS_DONE)));
+        progress_dialog->file_line->setText(
+            qs(input_names[index] + "   " + std::to_string(percent) + "% " + text(PROGRESS_DONE)));
         progress_dialog->file_bar->setValue(std::clamp(percent, 0, 100));
     }
     progress_dialog->count_line->setText(qs(std::to_string(files_done) + " " + text(PROGRESS_OF) +

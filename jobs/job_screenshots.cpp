@@ -1,5 +1,6 @@
 // Saves pictures of the cut and merge settings dialogs and of the progress dialog
-// during a real re-encoding cut of VIDEO (a file of 10 s or more). Run from the build folder, offscreen:
+// during a real re-encoding cut of VIDEO (a file of 10 s or more). Run from the build folder,
+// offscreen:
 //   QT_QPA_PLATFORM=offscreen ./velmora_job_screenshots OUTPUT_FOLDER VIDEO
 // The cut's output goes to a temporary folder that is removed at the end.
 #include <QAbstractButton>
@@ -13,9 +14,9 @@
 #include <functional>
 
 #include "app/control_ids.h"
+#include "app/main_window.h"
 #include "app/platform_services.h"
 #include "app/test_platform.h"
-#include "app/main_window.h"
 #include "controls/check_list_ctrl.h"
 #include "jobs/cut_settings_dlg.h"
 #include "jobs/file_rows.h"

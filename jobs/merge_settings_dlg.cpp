@@ -57,7 +57,8 @@ std::string text_of(const QComboBox* list) {
 
 }  // namespace
 
-CMergeSettingsDialog::CMergeSettingsDialog(QWidget* parent) : QDialog(parent), ui(new Ui::MergeSettingsDialog) {
+CMergeSettingsDialog::CMergeSettingsDialog(QWidget* parent)
+    : QDialog(parent), ui(new Ui::MergeSettingsDialog) {
     ui->setupUi(this);
     controls.collect(this);
     controls.bind(direct_radio, IDC_DIRECT_MERGE);
@@ -98,7 +99,7 @@ void CMergeSettingsDialog::init() {
     }
     setWindowTitle(qs(dialog_text(APP_NAME)));
     const std::string default_name = dialog_text(DEFAULT_MERGE_NAME);
-    const std::string folder = read_setting("PATH", "name");
+    const std::string folder = read_setting(SETTING_OUTPUT_FOLDER);
     start_button->setToolTip(qs(dialog_text(BUTTON_START_MERGE)));
     chosen_choices = default_output_choices(JobLauncher::MERGE, {});
     name_field->setText(qs(default_name));

@@ -4,13 +4,12 @@
 // surface moves the dialog.
 #pragma once
 
-#include "controls/control_map.h"
-
 #include <QDialog>
 #include <QPoint>
 #include <memory>
 #include <string>
 
+#include "controls/control_map.h"
 #include "controls/window_drag.h"
 #include "jobs/output_profiles.h"
 

@@ -3,10 +3,10 @@
 // for a stop.
 #pragma once
 
-#include "controls/control_map.h"
-
 #include <QDialog>
 #include <memory>
+
+#include "controls/control_map.h"
 
 class CLabel;
 class QProgressBar;

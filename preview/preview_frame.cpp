@@ -6,9 +6,8 @@ namespace {
 
 // Stretched, not letter-boxed: the preview picture is always 320 x 240.
 QImage stretched(const QImage& picture, QSize size) {
-    return picture.isNull()
-               ? QImage()
-               : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture.isNull() ? QImage()
+                            : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace

@@ -8,16 +8,14 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
-#include <atomic>
-#include <chrono>
 #include <fstream>
 
 #include "app/control_ids.h"
 #include "app/localisation.h"
+#include "app/main_window.h"
 #include "app/platform_services.h"
 #include "app/test_platform.h"
 #include "app/velmora_app.h"
-#include "app/main_window.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 
@@ -224,7 +222,9 @@ private slots:
         QCOMPARE(control<QLineEdit>(IDC_START_TIME)->text(), QString("00:00:00.000"));
         QCOMPARE(control<QLineEdit>(IDC_END_TIME)->text(), QString("00:00:00.000"));
         QCOMPARE(control<CBitmapSlider>(IDC_SLIDER)->get_pos(), 0);
-        QVERIFY(window->media_job == nullptr);
+        QVERIFY(window->cut_source_path.empty());
+        QVERIFY(!window->job_launcher->job_running());
+        QVERIFY(!window->preview_pending());
     }
 
     void modes_show_their_controls_data() {
@@ -387,18 +387,10 @@ private slots:
         QTRY_COMPARE(window->pos(), start + QPoint(50, 30));
     }
 
-    void close_waits_for_the_worker_and_releases_the_job() {
+    // Closing during a job is tested with a real job in tests/job_windows.
+    void close_accepts_and_hides_the_window() {
         make_window();
-        window->media_job = std::make_unique<MediaJob>();
-        init_media_job(window->media_job.get());
-        std::atomic<bool> worker_done{false};
-        window->job_thread = std::thread([&worker_done] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            worker_done = true;
-        });
         QVERIFY(window->close());
-        QVERIFY(worker_done);
-        QVERIFY(window->media_job == nullptr);
         QVERIFY(!window->isVisible());
         QCOMPARE(window->result(), int(QDialog::Accepted));
     }

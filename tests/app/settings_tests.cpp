@@ -23,76 +23,6 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Every key of the four catalogues: main window, cut settings, merge settings, progress.
-const std::vector<TextKey> ALL_CATALOGUE_KEYS = {
-    // main window
-    {"APPLICATION", "name"},
-    {"APPLICATION", "version"},
-    {"APPLICATION", "url"},
-    {"JIEMIAN", "spjq"},
-    {"JIEMIAN", "sphb"},
-    {"JIEMIAN", "ywj"},
-    {"JIEMIAN", "spgs"},
-    {"JIEMIAN", "spcd"},
-    {"JIEMIAN", "spdx"},
-    {"JIEMIAN", "zl"},
-    {"JIEMIAN", "zt"},
-    {"JIEMIAN", "zb"},
-    {"JIEMIAN", "ksjq"},
-    {"JIEMIAN", "jsjq"},
-    {"JIEMIAN", "jqsj"},
-    {"JIEMIAN", "symtwj"},
-    {"JIEMIAN", "sywj"},
-    {"HINT", "tjspwj"},
-    {"HINT", "ksjq"},
-    {"HINT", "hbcygwj"},
-    {"HINT", "djsbzj"},
-    {"HINT", "szksjqd"},
-    {"HINT", "szjsjqd"},
-    {"HINT", "bf"},
-    {"HINT", "sc"},
-    {"HINT", "zjsrsjd"},
-    {"TISHI", "wj"},
-    {"TISHI", "wx"},
-    {"TISHI", "qxtjsp"},
-    {"TISHI", "zslgwj"},
-    {"TISHI", "bnzjhb"},
-    {"TISHI", "wjwc"},
-    {"TISHI", "wjwczg"},
-    {"TISHI", "wj1"},
-    {"TISHI", "sb"},
-    {"TISHI", "wc"},
-    {"TISHI", "jqcg"},
-    {"TISHI", "jqsb"},
-    {"TISHI", "hbcg"},
-    {"TISHI", "hbsb"},
-    // cut settings
-    {"JIEMIAN", "yzfa"},
-    {"JIEMIAN", "zjjq"},
-    {"JIEMIAN", "jjjq"},
-    {"JIEMIAN", "spzl"},
-    {"JIEMIAN", "ypzl"},
-    {"JIEMIAN", "ypcyl"},
-    {"JIEMIAN", "zyzjjq"},
-    {"JIEMIAN", "scml"},
-    {"JIEMIAN", "ll"},
-    {"JIEMIAN", "wjm"},
-    {"JIEMIAN", "ksjq1"},
-    {"JIEMIAN", "ywjyy"},
-    {"TISHI", "mlbcz"},
-    // merge settings
-    {"JIEMIAN", "zjhb"},
-    {"JIEMIAN", "jjhb"},
-    {"JIEMIAN", "zyzjhb"},
-    {"JIEMIAN", "kshb"},
-    {"JIEMIAN", "hbhwj"},
-    {"TISHI", "xsrwjm"},
-    // progress
-    {"JIEMIAN", "dqwj"},
-    {"JIEMIAN", "zgwj"},
-    {"JIEMIAN", "tz"},
-};
-
 }  // namespace
 
 class SettingsTests : public QObject {
@@ -203,13 +133,12 @@ private slots:
         }
         QVERIFY(count >= 2);
     }
+    // Every key the main window and the dialogs read, the range refusals' among them.
     void shipped_language_files_define_every_key() {
         QFETCH(QString, file);
-        for (const TextKey& k : ALL_CATALOGUE_KEYS) {
-            QVERIFY2(!profile_read(file.toStdString(), k.section, k.key).empty(),
-                     qPrintable(QString("%1 / %2").arg(k.section, k.key)));
-        }
-        for (const TextKey& k : main_text_keys()) {
+        std::vector<TextKey> keys = main_text_keys();
+        keys.insert(keys.end(), dialog_text_keys().begin(), dialog_text_keys().end());
+        for (const TextKey& k : keys) {
             QVERIFY2(!profile_read(file.toStdString(), k.section, k.key).empty(),
                      qPrintable(QString("%1 / %2").arg(k.section, k.key)));
         }

@@ -47,12 +47,6 @@ double duration_of(const std::string& path) {
     return info.is_null() ? -1.0 : std::stod(info["format"]["duration"].get<std::string>());
 }
 
-const nlohmann::json* stream_of(const nlohmann::json& info, const std::string& type) {
-    for (const auto& s : info["streams"])
-        if (s["codec_type"] == type) return &s;
-    return nullptr;
-}
-
 // What a settings dialog is told before its start button is pressed.
 struct DialogChoices {
     std::string folder;
@@ -118,16 +112,14 @@ class JobLaunchTests : public QObject {
     // Presses Convert, answers the cut dialog with c, and returns once the job's end has
     // arrived (at once when nothing was started).
     void convert(const DialogChoices& c) {
-        when_shown<CCutSettingsDialog>(
-            [c](CCutSettingsDialog* d) { fill_and_start(d, c, 1194); });
+        when_shown<CCutSettingsDialog>([c](CCutSettingsDialog* d) { fill_and_start(d, c, 1194); });
         QTest::mouseClick(window->control(IDC_CONVERT), Qt::LeftButton, {},
                           window->control(IDC_CONVERT)->rect().center());
         QTRY_VERIFY_WITH_TIMEOUT(!launcher().job_running(), 120000);
     }
     void merge(const DialogChoices& c) {
         qobject_cast<QTabBar*>(window->control(IDC_MODE_TAB))->setCurrentIndex(1);
-        when_shown<CMergeSettingsDialog>(
-            [c](CMergeSettingsDialog* d) { fill_and_start(d, c, 1); });
+        when_shown<CMergeSettingsDialog>([c](CMergeSettingsDialog* d) { fill_and_start(d, c, 1); });
         qobject_cast<QAbstractButton*>(window->control(IDC_MERGE))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!launcher().job_running(), 120000);
     }
@@ -196,12 +188,19 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString empty = q(key_text(MSG_END_NOT_AFTER_START));
         const QString late = q(key_text(MSG_START_PAST_END));
-        QTest::newRow("end before start") << "00:00:05.000" << "00:00:02.000" << empty;
-        QTest::newRow("end at start") << "00:00:03.500" << "00:00:03.500" << empty;
-        QTest::newRow("end typed negative") << "00:00:00.000" << "-00:00:02.000" << empty;
-        QTest::newRow("both past the end, reversed") << "00:00:40.000" << "00:00:30.000" << empty;
-        QTest::newRow("start past the end") << "00:00:30.000" << "00:00:40.000" << late;
-        QTest::newRow("start at the end") << "00:00:24.000" << "00:00:25.000" << late;
+        QTest::newRow("end before start") << "00:00:05.000"
+                                          << "00:00:02.000" << empty;
+        QTest::newRow("end at start") << "00:00:03.500"
+                                      << "00:00:03.500" << empty;
+        QTest::newRow("end typed negative") << "00:00:00.000"
+                                            << "-00:00:02.000" << empty;
+        // A start past the end is named as such, whatever end comes with it.
+        QTest::newRow("start past the end, end before it") << "00:00:40.000"
+                                                           << "00:00:30.000" << late;
+        QTest::newRow("start past the end") << "00:00:30.000"
+                                            << "00:00:40.000" << late;
+        QTest::newRow("start at the end") << "00:00:24.000"
+                                          << "00:00:25.000" << late;
     }
     void an_empty_or_late_range_is_refused_before_the_dialog() {
         QFETCH(QString, start);
@@ -234,7 +233,8 @@ private slots:
     }
     void range_refusals_read_the_shipped_language_files() {
         QFETCH(QString, file);
-        const std::string shipped = std::string(VELMORA_SOURCE_DIR) + "/languages/" + file.toStdString();
+        const std::string shipped =
+            std::string(VELMORA_SOURCE_DIR) + "/languages/" + file.toStdString();
         fs::copy_file(shipped, env->program_dir + "/languages/" + file.toStdString());
         profile_write(env->setting_path(), "LANGUAGE", "file", file.toStdString());
         make_window();
@@ -263,11 +263,6 @@ private slots:
         QFETCH(bool, merging);
         const std::string out = env->new_folder("out");
         const std::string bad = fixture(name.toStdString());
-        bool progress_shown = false;
-        when_shown<CProgressDialog>([&](CProgressDialog* d) {
-            progress_shown = true;
-            d->stop_job();
-        });
         if (merging) {
             add_list_row(list(), fixture("tc_part_a.mp4"));
             add_list_row(list(), bad);
@@ -283,9 +278,9 @@ private slots:
         QCOMPARE(desktop().message_boxes,
                  std::vector<std::string>{key_text(MSG_CANNOT_READ) + name.toStdString() + " " +
                                           key_text(MSG_NOT_A_VIDEO)});
-        QVERIFY(!progress_shown);
-        QVERIFY(fs::is_empty(out));
+        // No job ran: a job that started would have left its result.
         QVERIFY(launcher().last_result().files.empty());
+        QVERIFY(fs::is_empty(out));
     }
 
     void direct_cut_of_a_marked_range_matches_the_cli() {
@@ -324,9 +319,9 @@ private slots:
         expect_clean(written);
         QCOMPARE(desktop().message_boxes, one(MSG_CUT_DONE));
         const nlohmann::json info = ffprobe(written);
-        QCOMPARE(q((*stream_of(info, "video"))["codec_name"]), QString("h264"));
-        QCOMPARE((*stream_of(info, "video"))["width"].get<int>(), 640);
-        QCOMPARE(q((*stream_of(info, "audio"))["codec_name"]), QString("aac"));
+        QCOMPARE(q(stream_of(info, "video")["codec_name"]), QString("h264"));
+        QCOMPARE(stream_of(info, "video")["width"].get<int>(), 640);
+        QCOMPARE(q(stream_of(info, "audio")["codec_name"]), QString("aac"));
         const double length = duration_of(written);
         QVERIFY2(std::abs(length - 2.0) < 0.15, qPrintable(QString::number(length)));
         const std::string cli_out = env->new_folder("cli");
@@ -371,6 +366,9 @@ private slots:
             {fixture("h264_aac.mp4"), fixture("copy_h264_aac_next.mp4")}};
         qobject_cast<QAbstractButton*>(window->control(IDC_ADD_FILE))->click();
         QCOMPARE(list()->rowCount(), 2);
+        // The job takes its files from the rows' data; what a cell reads changes nothing.
+        list()->item(0, COLUMN_PATH)->setText("/nowhere/else.mp4");
+        list()->item(1, COLUMN_FORMAT)->setText("avi");
         merge(choose(out));
         const std::string written = out + "/" + key_text(DEFAULT_MERGE_NAME) + ".mp4";
         expect_clean(written);
@@ -437,14 +435,15 @@ private slots:
                 if (first_file_line.isEmpty() && d->file_line->text() != "...")
                     first_file_line = d->file_line->text();
                 const QString rows = status_text(0) + "|" + status_text(1) + "|" + status_text(2);
-                if (d->isVisible() && (seen_while_running.isEmpty() || seen_while_running.last() != rows))
+                if (d->isVisible() &&
+                    (seen_while_running.isEmpty() || seen_while_running.last() != rows))
                     seen_while_running << rows;
             });
             watch->start(10);
         });
         merge(choose(out, true, 2, "", "three"));
-        QCOMPARE(statuses(), (std::vector<FileStatus>{FileStatus::DONE, FileStatus::FAILED,
-                                                      FileStatus::DONE}));
+        QCOMPARE(statuses(),
+                 (std::vector<FileStatus>{FileStatus::DONE, FileStatus::FAILED, FileStatus::DONE}));
         QCOMPARE(q(launcher().last_result().files[1].reason.stage), QString("opening the input"));
         const QString ready = q(key_text(STATUS_READY));
         const QString done = q(key_text(STATUS_DONE));
@@ -467,8 +466,8 @@ private slots:
         const std::string written = out + "/three.avi";
         expect_clean(written);
         const nlohmann::json info = ffprobe(written);
-        QCOMPARE(q((*stream_of(info, "video"))["codec_name"]), QString("mpeg4"));
-        QCOMPARE(q((*stream_of(info, "audio"))["codec_name"]), QString("mp3"));
+        QCOMPARE(q(stream_of(info, "video")["codec_name"]), QString("mpeg4"));
+        QCOMPARE(q(stream_of(info, "audio")["codec_name"]), QString("mp3"));
         // 24 s and 20 s joined; the missing file adds nothing.
         const double length = duration_of(written);
         QVERIFY2(length > 43.5 && length < 44.6, qPrintable(QString::number(length)));
@@ -505,10 +504,10 @@ private slots:
         QVERIFY(desktop().message_boxes.empty());
         QVERIFY(desktop().shell_requests.empty());
         const QRegularExpression line("^" + QRegularExpression::escape(q(source)) + "   (\\d+)% " +
-                                      QRegularExpression::escape(q(key_text(PROGRESS_DONE))) +
-                                      "$");
+                                      QRegularExpression::escape(q(key_text(PROGRESS_DONE))) + "$");
         QVERIFY2(line.match(file_line).hasMatch(), qPrintable(file_line));
-        QCOMPARE(count_line, q("0 " + key_text(PROGRESS_OF) + " 1 " + key_text(PROGRESS_FILES_DONE)));
+        QCOMPARE(count_line,
+                 q("0 " + key_text(PROGRESS_OF) + " 1 " + key_text(PROGRESS_FILES_DONE)));
         QCOMPARE(count_bar, 0);
         QVERIFY(file_bar >= 1 && file_bar < 100);
         // The stopped cut's output is finished with what was written.

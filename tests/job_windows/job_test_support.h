@@ -19,6 +19,9 @@ class CCheckListCtrl;
 
 // "SECTION.key": the text every key has in the test language file.
 std::string key_text(TextKey key);
+inline std::string key_text(const char* section, const char* key) {
+    return key_text(TextKey{section, key});
+}
 
 // A program folder (setting.ini, languages/keys.ini) and the test platform running
 // from it; made fresh for each test.

@@ -16,6 +16,7 @@
 #include "jobs/cut_settings_dlg.h"
 #include "jobs/dialog_support.h"
 #include "jobs/folder_test.h"
+#include "jobs/job_request_builder.h"
 #include "jobs/merge_settings_dlg.h"
 #include "jobs/output_profiles.h"
 
@@ -85,10 +86,9 @@ private slots:
     void cut_dialog_opens_with_texts_direct_method_greyed_defaults_and_last_folder() {
         const std::string folder = env->new_folder("last folder ünï");
         write_setting("PATH", "name", folder);
-        cut_settings = OutputSettings{};
-        CFileInfomation dialog;
+        CCutSettingsDialog dialog;
         dialog.chosen_name = "holiday";
-        const int result = run<CFileInfomation>(dialog, [&](CFileInfomation* d) {
+        const int result = run<CCutSettingsDialog>(dialog, [&](CCutSettingsDialog* d) {
             QCOMPARE(d->windowTitle(), q(key_text("APPLICATION", "name")));
             const std::pair<int, const char*> texts[] = {
                 {1259, "yzfa"}, {1189, "zjjq"}, {1007, "jjjq"}, {1260, "spgs"},  {1261, "spzl"},
@@ -110,7 +110,8 @@ private slots:
             QCOMPARE(edit(d, 1003)->text(), q(folder));
             QVERIFY(edit(d, 1003)->isReadOnly());
             QCOMPARE(edit(d, 1075)->text(), QString("holiday"));
-            QVERIFY(cut_settings.direct_method);
+            QVERIFY(d->chosen_choices.direct_method);
+            QCOMPARE(q(d->keep_source_text), q(key_text("JIEMIAN", "ywjyy")));
             // The method buttons grey and ungrey the lists; selections survive.
             combo(d, 1191)->setCurrentIndex(0);
             click(d, 1007);
@@ -150,10 +151,9 @@ private slots:
             std::ofstream(field) << "x";
         }
         if (folder_kind == "folder") field = folder;
-        cut_settings = OutputSettings{};
-        CFileInfomation dialog;
+        CCutSettingsDialog dialog;
         dialog.chosen_name = "x";
-        const int result = run<CFileInfomation>(dialog, [&](CFileInfomation* d) {
+        const int result = run<CCutSettingsDialog>(dialog, [&](CCutSettingsDialog* d) {
             edit(d, 1003)->setText(q(field));
             click(d, 1007);
             combo(d, 1105)->setCurrentIndex(3);
@@ -167,23 +167,27 @@ private slots:
             if (d->isVisible()) d->reject();
         });
         QCOMPARE(result, int(accepted ? QDialog::Accepted : QDialog::Rejected));
-        // Steps before the folder check have stored the profile either way.
-        QVERIFY(!cut_settings.direct_method);
-        QCOMPARE(cut_settings.video_codec_name, std::string("FLV"));
-        QCOMPARE(cut_settings.audio_codec_name, std::string("MP3"));
-        QCOMPARE(cut_settings.video_rate_bps, 20000000);
-        QCOMPARE(cut_settings.frame_width, 720);
-        QCOMPARE(cut_settings.frame_height, 576);
-        QCOMPARE(cut_settings.frame_rate_text, std::string("29.97 fps"));
-        QCOMPARE(cut_settings.audio_rate_bps, 32000);
-        QCOMPARE(cut_settings.sample_rate_hz, 22050);
-        QCOMPARE(cut_settings.channel_count, 2);
+        // The choices are taken before the folder check, so they are there either way, and
+        // they stand for the profile the lists showed.
+        const OutputChoices& c = dialog.chosen_choices;
+        QVERIFY(!c.direct_method);
+        QCOMPARE(c.preset_index, 3);
+        QVERIFY(check_output_choices(c, JobLauncher::CUT, dialog.keep_source_text).ok());
+        const OutputProfile p = output_profile_of(c, JobLauncher::CUT);
+        QCOMPARE(p.video_codec_id, int32_t(AV_CODEC_ID_FLV1));
+        QCOMPARE(p.audio_codec_id, int32_t(AV_CODEC_ID_MP3));
+        QCOMPARE(p.video_bit_rate, 20000000);
+        QCOMPARE(p.width, 720);
+        QCOMPARE(p.height, 576);
+        QVERIFY(std::abs(p.frame_rate - 29.97) < 0.01);
+        QCOMPARE(p.audio_bit_rate, 32000);
+        QCOMPARE(p.sample_rate, 22050);
+        QCOMPARE(p.channels, 2);
         const auto& boxes = env->desktop().message_boxes;
         if (message.isEmpty()) {
             QVERIFY(boxes.empty());
             QCOMPARE(dialog.chosen_folder, folder);
             QCOMPARE(dialog.chosen_name, std::string("abcdefghij\"k"));
-            QCOMPARE(dialog.chosen_extension, std::string(".flv"));
         } else {
             QCOMPARE(boxes.size(), size_t(1));
             QCOMPARE(q(boxes[0]), message);
@@ -194,21 +198,22 @@ private slots:
 
     void direct_cut_start_stores_the_greyed_selections_and_empty_name_is_accepted() {
         const std::string folder = env->new_folder("out");
-        cut_settings = OutputSettings{};
-        CFileInfomation dialog;
+        CCutSettingsDialog dialog;
         dialog.chosen_name = "clip";
-        const int result = run<CFileInfomation>(dialog, [&](CFileInfomation* d) {
+        const int result = run<CCutSettingsDialog>(dialog, [&](CCutSettingsDialog* d) {
             edit(d, 1003)->setText(q(folder));
             edit(d, 1075)->clear();
             click(d, 1194);
         });
         QCOMPARE(result, int(QDialog::Accepted));
-        QVERIFY(cut_settings.direct_method);
-        QCOMPARE(cut_settings.video_codec_name, std::string("MPEG4"));
-        QCOMPARE(cut_settings.video_rate_bps, 3000000);
-        QCOMPARE(cut_settings.frame_rate_text, key_text("JIEMIAN", "ywjyy"));
+        const OutputChoices& c = dialog.chosen_choices;
+        QVERIFY(c.direct_method);
+        QCOMPARE(c.preset_index, 0);
+        QCOMPARE(c.video_rate_text, std::string("3000 kbps"));
+        QCOMPARE(c.frame_rate_text, key_text("JIEMIAN", "ywjyy"));
+        // The first frame-rate entry keeps the source's rate.
+        QCOMPARE(output_profile_of(c, JobLauncher::CUT).frame_rate, 0.0);
         QCOMPARE(dialog.chosen_name, std::string());
-        QCOMPARE(dialog.chosen_extension, std::string(".mp4"));
     }
 
     void an_existing_file_with_the_old_fixed_test_name_survives_the_check() {
@@ -227,8 +232,8 @@ private slots:
         const std::string good = env->new_folder("chosen");
         auto& desktop = env->desktop();
         desktop.folder_answers = {good + "/gone", good};
-        CFileInfomation dialog;
-        run<CFileInfomation>(dialog, [&](CFileInfomation* d) {
+        CCutSettingsDialog dialog;
+        run<CCutSettingsDialog>(dialog, [&](CCutSettingsDialog* d) {
             click(d, 1076);
             QCOMPARE(edit(d, 1003)->text(), q(good));
             // A cancelled pick changes nothing.
@@ -242,16 +247,16 @@ private slots:
                  std::vector<std::string>{"The output folder name is invalid!"});
         QCOMPARE(profile_read(env->setting_path(), "PATH", "name"), good);
         // The merge dialog opens with the folder picked in the cut dialog.
-        CSettings merge;
-        run<CSettings>(merge, [&](CSettings* d) {
+        CMergeSettingsDialog merge;
+        run<CMergeSettingsDialog>(merge, [&](CMergeSettingsDialog* d) {
             QCOMPARE(edit(d, 1003)->text(), q(good));
             d->reject();
         });
     }
 
     void merge_dialog_opens_with_its_own_defaults() {
-        CSettings dialog;
-        const int result = run<CSettings>(dialog, [&](CSettings* d) {
+        CMergeSettingsDialog dialog;
+        const int result = run<CMergeSettingsDialog>(dialog, [&](CMergeSettingsDialog* d) {
             QCOMPARE(d->windowTitle(), q(key_text("APPLICATION", "name")));
             QCOMPARE(d->control(1)->property("text").toString(), q(key_text("JIEMIAN", "kshb")));
             QCOMPARE(d->control(1)->toolTip(), q(key_text("JIEMIAN", "kshb")));
@@ -283,9 +288,8 @@ private slots:
     }
 
     void merge_start_refuses_an_empty_name_before_the_folder_and_stores_nothing() {
-        merge_settings = default_merge_settings();
-        CSettings dialog;
-        run<CSettings>(dialog, [&](CSettings* d) {
+        CMergeSettingsDialog dialog;
+        run<CMergeSettingsDialog>(dialog, [&](CMergeSettingsDialog* d) {
             click(d, 1007);
             combo(d, 1105)->setCurrentIndex(6);
             edit(d, 1075)->clear();
@@ -295,15 +299,15 @@ private slots:
         });
         QCOMPARE(env->desktop().message_boxes,
                  std::vector<std::string>{key_text("TISHI", "xsrwjm")});
-        QCOMPARE(merge_settings.video_codec_name, std::string("MPEG4"));
-        QVERIFY(!merge_settings.direct_method);
+        // The choices are still those the dialog opened with.
+        QVERIFY(dialog.chosen_choices.direct_method);
+        QCOMPARE(dialog.chosen_choices.preset_index, 0);
     }
 
     void merge_start_stores_the_preset_codecs_not_the_hidden_lists() {
         const std::string folder = env->new_folder("out");
-        merge_settings = default_merge_settings();
-        CSettings dialog;
-        const int result = run<CSettings>(dialog, [&](CSettings* d) {
+        CMergeSettingsDialog dialog;
+        const int result = run<CMergeSettingsDialog>(dialog, [&](CMergeSettingsDialog* d) {
             edit(d, 1003)->setText(q(folder));
             click(d, 1007);
             combo(d, 1105)->setCurrentIndex(6);
@@ -317,21 +321,27 @@ private slots:
         });
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(combo(&dialog, 1064)->currentText(), QString("MPEG4"));
-        QCOMPARE(merge_settings.video_codec_name, std::string("H.264"));
-        QCOMPARE(merge_settings.audio_codec_name, std::string("VORBIS"));
-        QCOMPARE(merge_settings.frame_width, 1280);
-        QCOMPARE(merge_settings.frame_rate_text, std::string("20.0 fps"));
-        QCOMPARE(merge_settings.channel_count, 1);
-        QCOMPARE(merge_settings.audio_rate_bps, 64000);
-        QCOMPARE(merge_settings.sample_rate_hz, 48000);
-        QCOMPARE(dialog.chosen_extension, std::string(".mkv"));
+        QCOMPARE(dialog.video_codec_text, std::string("H.264"));
+        QCOMPARE(dialog.audio_codec_text, std::string("VORBIS"));
+        const OutputChoices& c = dialog.chosen_choices;
+        QVERIFY(!c.direct_method);
+        QVERIFY(check_output_choices(c, JobLauncher::MERGE, {}).ok());
+        const OutputProfile p = output_profile_of(c, JobLauncher::MERGE);
+        QCOMPARE(p.video_codec_id, int32_t(AV_CODEC_ID_H264));
+        QCOMPARE(p.audio_codec_id, int32_t(AV_CODEC_ID_VORBIS));
+        QCOMPARE(p.width, 1280);
+        QCOMPARE(p.height, 720);
+        QCOMPARE(p.frame_rate, 20.0);
+        QCOMPARE(p.channels, 1);
+        QCOMPARE(p.audio_bit_rate, 64000);
+        QCOMPARE(p.sample_rate, 48000);
         QCOMPARE(dialog.chosen_name, std::string("joined"));
         QVERIFY(env->desktop().message_boxes.empty());
     }
 
     void a_press_on_the_merge_dialogs_surface_moves_it() {
-        CSettings dialog;
-        run<CSettings>(dialog, [&](CSettings* d) {
+        CMergeSettingsDialog dialog;
+        run<CMergeSettingsDialog>(dialog, [&](CMergeSettingsDialog* d) {
             const QPoint before = d->pos();
             const QPoint grab(5, d->height() - 5);
             QTest::mousePress(d, Qt::LeftButton, {}, grab);

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/file_list.h"
-#include "engine/preview_grabber.h"
+#include "jobs/file_rows.h"
 #include "tests/ui/ui_support.h"
 
 namespace {
@@ -61,19 +61,22 @@ private slots:
             QCOMPARE(filters[1].name, std::string(TEXT_ALL_FILES));
             QCOMPARE(filters[1].patterns, std::string("*.*"));
             // Cancelled: nothing made, nothing changed.
-            QVERIFY(!w.window->media_job);
+            QCOMPARE(w.list()->rowCount(), 0);
             QVERIFY(w.window->cut_source_path.empty());
+            QCOMPARE(w.window->pictures_requested(), quint64(0));
         }
     }
 
     void cancel_keeps_the_loaded_file() {
         WindowUnderTest w;
         w.add({fixture("filelist_8fps.mp4")});
-        const QByteArray still = file_bytes(w.still_path());
+        const QImage picture = shown(w.frame());
+        const quint64 requests = w.window->pictures_requested();
         w.add({});
         QCOMPARE(w.window->cut_source_path, fixture("filelist_8fps.mp4"));
         QCOMPARE(w.text(IDC_END_TIME), QString("00:00:02.000"));
-        QCOMPARE(file_bytes(w.still_path()), still);
+        QCOMPARE(w.window->pictures_requested(), requests);
+        QCOMPARE(shown(w.frame()), picture);
     }
 
     void merge_mode_stops_at_the_first_unreadable_file() {
@@ -88,7 +91,7 @@ private slots:
         QCOMPARE(recorded_boxes(w), QStringList{rejection("random.bin")});
         // Merge mode never touches the cut source or the preview.
         QVERIFY(w.window->cut_source_path.empty());
-        QVERIFY(w.window->preview_still_file.empty());
+        QCOMPARE(w.window->pictures_requested(), quint64(0));
         QVERIFY(!w.slider()->isEnabled());
     }
 
@@ -128,17 +131,28 @@ private slots:
         QCOMPARE(w.list()->rowCount(), 1);
         QCOMPARE(w.row(0), QStringList{QString::fromStdString(path)} + texts + QStringList{READY});
         QCOMPARE(w.list()->row_state_image(0), STATE_CHECKED);
+        // The row keeps the file it stands for and what was read from it.
+        const std::optional<FileRow> data = file_row(w.list(), 0);
+        QVERIFY(data.has_value());
+        QCOMPARE(data->path, path);
+        QCOMPARE(data->facts.path, path);
+        QCOMPARE(data->status, RowStatus::READY);
+        QCOMPARE(QString::fromStdString(duration_column_text(data->facts.duration_us)), texts[1]);
     }
 
-    void audio_only_rows_keep_the_rate_the_record_held() {
+    // Each row tells its own file's facts: a sound file has no picture size or rate,
+    // whatever was added before it.
+    void audio_only_rows_show_no_picture_facts() {
         WindowUnderTest w;
         w.select_tab(1);
-        // First probe of the run: the record's rate is still unset (0/0).
         w.add({fixture("audio_only.mp3"), fixture("h264_aac.mp4"), fixture("audio_only.mp3")},
               IDC_ADD_FILE);
         QCOMPARE(w.list()->rowCount(), 3);
         QCOMPARE(w.row(0).mid(1, 4), (QStringList{"mp3", "00:00:06.034", "0*0", "0.00fps"}));
-        QCOMPARE(w.row(2).mid(1, 4), (QStringList{"mp3", "00:00:06.034", "0*0", "25.00fps"}));
+        QCOMPARE(w.row(1).mid(1, 4), (QStringList{"mp4", "00:00:24.000", "320*240", "25.00fps"}));
+        QCOMPARE(w.row(2).mid(1, 4), (QStringList{"mp3", "00:00:06.034", "0*0", "0.00fps"}));
+        QVERIFY(!file_row(w.list(), 2)->facts.has_video());
+        QVERIFY(file_row(w.list(), 1)->facts.has_video());
     }
 
     void rows_follow_the_rows_present_and_the_same_file_twice() {
@@ -195,17 +209,10 @@ private slots:
         w.select_tab(0);
         QVERIFY(w.control<QPushButton>(IDC_ADD)->isHidden());
 
-        // The still is the start of the second file.
-        MediaJob reference;
-        init_media_job(&reference);
-        reference.probe_path = fixture("filelist_90s.mp4");
-        QCOMPARE(probe_input(&reference), PROBE_OK);
-        reference.current_file = 0;
-        reference.range_start_s[0] = 0.0;
-        reference.still_path = w.dir.filePath("reference.jpg").toStdString();
-        grab_preview_still(&reference);
-        QVERIFY(!file_bytes(reference.still_path).isEmpty());
-        QCOMPARE(file_bytes(w.still_path()), file_bytes(reference.still_path));
+        // The picture is the start of the second file.
+        const QImage reference = grabbed_picture(fixture("filelist_90s.mp4"), 0.0);
+        QVERIFY(!reference.isNull());
+        QCOMPARE(shown(w.frame()), stretched(reference, w.frame()->size()));
     }
 
     void cut_mode_rejection_leaves_the_preview_as_it_was() {
@@ -229,10 +236,11 @@ private slots:
             w.window.get(), [&w] { w.select_tab(1); }, Qt::QueuedConnection);
         w.add({fixture("filelist_8fps.mp4"), fixture("filelist_ntsc.mp4")});
         QCOMPARE(w.list()->rowCount(), 2);
-        // The run began in cut mode: the source was emptied and the (empty) preview
-        // step still ran for it.
+        // The run began in cut mode: the source was emptied, and with no source left there
+        // is nothing to preview.
         QVERIFY(w.window->cut_source_path.empty());
-        QVERIFY(!w.window->preview_still_file.empty());
+        QCOMPARE(w.window->pictures_requested(), quint64(0));
+        QVERIFY(!w.slider()->isEnabled());
     }
 
     void a_close_during_adding_waits_for_the_run() {
@@ -243,7 +251,6 @@ private slots:
         w.add({fixture("filelist_8fps.mp4"), fixture("filelist_ntsc.mp4")}, IDC_ADD_FILE);
         QCOMPARE(w.list()->rowCount(), 2);
         QVERIFY(!w.window->isVisible());
-        QVERIFY(!w.window->media_job);
     }
 
     void an_add_clicked_during_adding_starts_no_second_run() {
@@ -268,7 +275,7 @@ private slots:
         w.list()->set_row_state_image(0, STATE_UNCHECKED);
         QApplication::processEvents();
         QCOMPARE(w.frame()->draws(), 0);
-        QVERIFY(!QFile::exists(QString::fromStdString(w.still_path())));
+        QCOMPARE(w.window->pictures_requested(), quint64(0));
     }
 
     void delete_rows_of_added_files() {
@@ -289,6 +296,9 @@ private slots:
         QCOMPARE(w.list()->rowCount(), 1);
         QCOMPARE(QFileInfo(w.list()->item(0, 0)->text()).fileName(), QString("h264_aac.mp4"));
         QCOMPARE(w.text(IDC_START_TIME), QString("00:00:00.000"));
+        // The row's data went with it: the remaining row stands for its own file.
+        QCOMPARE(file_row(w.list(), 0)->path, fixture("h264_aac.mp4"));
+        QCOMPARE(file_row(w.list(), 0)->facts.duration_us, int64_t(24000000));
         w.select_tab(1);
         w.list()->selectRow(0);
         w.click(IDC_DELETE);

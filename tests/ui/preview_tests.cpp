@@ -1,5 +1,6 @@
 // The preview of cut mode and the cut range, driven through the slider and the
-// buttons of the main window with real media.
+// buttons of the main window with real media. Pictures are grabbed on the grabber's
+// thread and come back queued; each check of a picture waits for the newest one.
 #include <QtTest>
 
 #include "controls/bitmap_resources.h"
@@ -17,17 +18,6 @@ constexpr int SLIDER_Y = 10;
 void press_slider(CBitmapSlider* slider, int x) {
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(x, SLIDER_Y));
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, SLIDER_Y));
-}
-
-// The picture the frame shows.
-QImage shown(CPreviewFrame* frame) {
-    return frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage stretched(const std::string& still, QSize size) {
-    return QImage(QString::fromStdString(still))
-        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB32);
 }
 
 // Which channel picture each column of the slider shows: 'I' inside the range, 'O'
@@ -79,19 +69,24 @@ private slots:
     void loading_shows_the_start_and_enables_the_slider() {
         WindowUnderTest w;
         QVERIFY(!w.slider()->isEnabled());
-        QVERIFY(w.window->preview_still_file.empty());
+        QCOMPARE(w.frame()->draws(), 0);
         w.add({fixture("filelist_90s.mp4")});
-        QCOMPARE(w.window->preview_still_file, w.still_path());
         QVERIFY(w.slider()->isEnabled());
         QCOMPARE(w.slider()->get_range_start_mark(), 0);
         QCOMPARE(w.slider()->get_range_end_mark(), 1000);
-        QCOMPARE(shown(w.frame()), stretched(w.still_path(), w.frame()->size()));
+        QCOMPARE(w.window->preview_position_s, 0.0);
+        QCOMPARE(w.frame()->draws(), 1);
+        QCOMPARE(shown(w.frame()),
+                 stretched(grabbed_picture(fixture("filelist_90s.mp4"), 0.0), w.frame()->size()));
+        // The picture goes from memory to the frame: no still file beside the program.
+        QVERIFY(!QFile::exists(QString::fromStdString(w.still_path())));
     }
 
-    void a_drag_makes_a_still_for_every_step() {
+    void a_drag_asks_for_every_step_and_shows_where_it_ends() {
         WindowUnderTest w;
         w.add({fixture("filelist_90s.mp4")});
-        const QByteArray start_still = file_bytes(w.still_path());
+        const QImage start_picture = shown(w.frame());
+        const quint64 requests = w.window->pictures_requested();
         const int draws = w.frame()->draws();
 
         // Press far from the thumb: it jumps there; then four more pixels to the right.
@@ -104,18 +99,25 @@ private slots:
         QCOMPARE(centre, PIXEL_OF_500 + 79);
         QTest::mouseMove(w.slider(), QPoint(centre, SLIDER_Y));
         QTest::mouseRelease(w.slider(), Qt::LeftButton, {}, QPoint(centre, SLIDER_Y));
-        QTRY_COMPARE(w.frame()->draws(), draws + 5);
+        QTRY_COMPARE(w.window->pictures_requested(), requests + 5);
+        QVERIFY(w.wait_for_preview());
         QTest::qWait(50);
-        QCOMPARE(w.frame()->draws(), draws + 5);
+        QCOMPARE(w.window->pictures_requested(), requests + 5);
+        // Steps that came while a grab ran replaced one another: at least the last one is
+        // drawn, never more than were asked for.
+        QVERIFY(w.frame()->draws() > draws && w.frame()->draws() <= draws + 5);
 
         const int pos = w.slider()->get_pos();
         QCOMPARE(pos, 635);
         // 635/1000 of 90.5 s, the fraction in single precision: 57.4675 s.
         QCOMPARE(w.text(IDC_TIME_LABEL), QString("00:00:57.467 / 00:01:30.500"));
         QCOMPARE(w.window->preview_pos_ms, 57467);
-        QCOMPARE(w.window->media_job->range_start_s[0], double(0.635f) * 90.5);
-        QVERIFY(file_bytes(w.still_path()) != start_still);
-        QCOMPARE(shown(w.frame()), stretched(w.still_path(), w.frame()->size()));
+        QCOMPARE(w.window->preview_position_s, double(0.635f) * 90.5);
+        const QImage end_picture = shown(w.frame());
+        QVERIFY(end_picture != start_picture);
+        QCOMPARE(end_picture, stretched(grabbed_picture(fixture("filelist_90s.mp4"),
+                                                        w.window->preview_position_s),
+                                        w.frame()->size()));
     }
 
     void slider_ends_and_keys() {
@@ -123,12 +125,15 @@ private slots:
         w.add({fixture("filelist_90s.mp4")});
         press_slider(w.slider(), 10000);  // beyond the right end
         QTRY_COMPARE(w.text(IDC_TIME_LABEL), QString("00:01:30.500 / 00:01:30.500"));
+        QVERIFY(w.wait_for_preview());
+        const quint64 requests = w.window->pictures_requested();
         const int draws = w.frame()->draws();
-        // Keys move the thumb but make no still.
+        // Keys move the thumb but ask for no picture.
         w.slider()->setFocus();
         QTest::keyClick(w.slider(), Qt::Key_Home);
         QTest::qWait(50);
         QCOMPARE(w.slider()->get_pos(), 0);
+        QCOMPARE(w.window->pictures_requested(), requests);
         QCOMPARE(w.frame()->draws(), draws);
         QCOMPARE(w.text(IDC_TIME_LABEL), QString("00:01:30.500 / 00:01:30.500"));
     }
@@ -149,27 +154,43 @@ private slots:
         QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("-00:00:43.250"));
     }
 
-    void a_repaint_draws_the_still_file_again() {
+    // The frame keeps its picture in memory: a repaint draws it again, whatever lies in
+    // the folder where a still file used to be read from.
+    void a_repaint_draws_the_picture_held_in_memory() {
         WindowUnderTest w;
         w.add({fixture("filelist_8fps.mp4")});
+        const QImage before = shown(w.frame());
         QImage red(320, 240, QImage::Format_RGB32);
         red.fill(QColor(255, 0, 0));
         QVERIFY(red.save(QString::fromStdString(w.still_path()), "JPG", 80));
         w.window->repaint();
+        QCOMPARE(shown(w.frame()), before);
+        QCOMPARE(w.frame()->picture().convertToFormat(QImage::Format_RGB888),
+                 grabbed_picture(fixture("filelist_8fps.mp4"), 0.0));
+        // What the frame is given is what it shows, stretched.
+        w.frame()->draw_picture(red);
         const QImage now = shown(w.frame());
         const QColor centre = now.pixelColor(now.width() / 2, now.height() / 2);
         QVERIFY2(centre.red() > 240 && centre.green() < 20 && centre.blue() < 20,
                  qPrintable(centre.name()));
+        // A null picture leaves it in place.
+        w.frame()->draw_picture(QImage());
+        QCOMPARE(shown(w.frame()), now);
     }
 
-    void an_audio_file_keeps_the_earlier_still() {
+    void an_audio_file_keeps_the_earlier_picture() {
         WindowUnderTest w;
         w.add({fixture("filelist_8fps.mp4")});
-        const QByteArray still = file_bytes(w.still_path());
+        const QImage before = shown(w.frame());
+        const int draws = w.frame()->draws();
+        const quint64 requests = w.window->pictures_requested();
         w.add({fixture("audio_only.mp3")});
         QCOMPARE(w.window->cut_source_path, fixture("audio_only.mp3"));
-        QCOMPARE(file_bytes(w.still_path()), still);
-        QCOMPARE(shown(w.frame()), stretched(w.still_path(), w.frame()->size()));
+        // Asked for and answered without a picture: the earlier one stays.
+        QCOMPARE(w.window->pictures_requested(), requests + 1);
+        QVERIFY(!w.window->preview_pending());
+        QCOMPARE(w.frame()->draws(), draws);
+        QCOMPARE(shown(w.frame()), before);
         QCOMPARE(w.text(IDC_END_TIME), QString("00:00:06.034"));
     }
 
@@ -181,7 +202,10 @@ private slots:
         w.select_tab(0);
         press_slider(w.slider(), PIXEL_OF_500);
         QTRY_COMPARE(w.text(IDC_TIME_LABEL), QString("00:00:45.250 / 00:01:30.500"));
-        QCOMPARE(w.window->media_job->probe_path, fixture("filelist_90s.mp4"));
+        QVERIFY(w.wait_for_preview());
+        QCOMPARE(shown(w.frame()), stretched(grabbed_picture(fixture("filelist_90s.mp4"),
+                                                             w.window->preview_position_s),
+                                             w.frame()->size()));
     }
 
     void start_and_end_points_before_a_file_do_nothing() {

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "app/platform_services.h"
+#include "engine/jpeg_still.h"
+#include "engine/preview_grabber.h"
 
 std::string fixture(const std::string& name) {
     return std::string(VELMORA_FIXTURE_DIR) + "/" + name;
@@ -41,6 +43,11 @@ std::string WindowUnderTest::still_path() const {
 void WindowUnderTest::add(const std::vector<std::string>& paths, int button) {
     desktop->open_file_answers.push_back(paths);
     click(button);
+    if (!wait_for_preview()) qWarning("the preview picture never came");
+}
+
+bool WindowUnderTest::wait_for_preview() const {
+    return QTest::qWaitFor([this] { return !window->preview_pending(); }, 20000);
 }
 
 QString WindowUnderTest::text(int id) const {
@@ -61,4 +68,21 @@ QStringList WindowUnderTest::row(int r) const {
 QByteArray file_bytes(const std::string& path) {
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage shown(CPreviewFrame* frame) {
+    return frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage grabbed_picture(const std::string& path, double position_s) {
+    const StillPicture still = grab_picture(path, position_s, STILL_WIDTH, STILL_HEIGHT);
+    if (!still.ok()) return {};
+    return QImage(still.rgb.data(), still.width, still.height, still.width * 3,
+                  QImage::Format_RGB888)
+        .copy();
+}
+
+QImage stretched(const QImage& picture, QSize size) {
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
 }

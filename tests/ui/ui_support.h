@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "app/test_platform.h"
 #include "app/main_window.h"
+#include "app/test_platform.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 #include "preview/preview_frame.h"
@@ -37,12 +37,15 @@ public:
     std::unique_ptr<CTestPlatform> desktop;
     std::unique_ptr<CMainWindow> window;
 
-    // Where the program keeps its still.
+    // Where the program once kept its still: nothing is written there now.
     std::string still_path() const;
     std::string program_folder() const;
 
-    // Chooses `paths` in the next file dialog and presses `button`.
+    // Chooses `paths` in the next file dialog and presses `button`; returns once the
+    // preview shows the picture of the last position asked for.
     void add(const std::vector<std::string>& paths, int button = IDC_OPEN_FILE);
+    // Handles events until the newest preview picture asked for has come back.
+    bool wait_for_preview() const;
     void select_tab(int tab) const { control<QTabBar>(IDC_MODE_TAB)->setCurrentIndex(tab); }
     void click(int button) const { control<QPushButton>(button)->click(); }
 
@@ -60,3 +63,10 @@ public:
 
 // The bytes of a file; empty when it cannot be read.
 QByteArray file_bytes(const std::string& path);
+
+// The picture the preview frame shows, as drawn on the screen.
+QImage shown(CPreviewFrame* frame);
+// The preview picture of `path` at position_s as the engine grabs it (320 x 240), and the
+// same stretched over `size` as the frame draws it.
+QImage grabbed_picture(const std::string& path, double position_s);
+QImage stretched(const QImage& picture, QSize size);
