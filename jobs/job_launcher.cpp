@@ -178,7 +178,8 @@ void CJobLauncher::start_job(const BuiltRequest& built, bool merge, const std::s
             platform().message_box(text(MSG_CUT_DONE));
             platform().shell_open(output_folder);
         } else if (status == FileStatus::FAILED) {
-            platform().message_box(text(MSG_CUT_FAILED));
+            platform().message_box(text(MSG_CUT_FAILED) + "\n\n" +
+                                   result.files.front().reason.text());
             platform().shell_open(text(APP_HELP_URL));
         }
         return;
@@ -189,7 +190,17 @@ void CJobLauncher::start_job(const BuiltRequest& built, bool merge, const std::s
         std::any_of(result.files.begin(), result.files.end(),
                     [](const FileOutcome& f) { return f.status == FileStatus::FAILED; });
     if (any_failed) {
-        platform().message_box(text(MSG_MERGE_FAILED));
+        // The message, then each failed file with its reason: the stage of the work and
+        // FFmpeg's own words.
+        std::string message = text(MSG_MERGE_FAILED) + "\n";
+        for (const FileOutcome& f : result.files) {
+            if (f.status != FileStatus::FAILED) continue;
+            const std::string name = f.index >= 0 && f.index < static_cast<int>(input_names.size())
+                                         ? file_name_of(input_names[f.index])
+                                         : std::string();
+            message += "\n" + name + ": " + f.reason.text();
+        }
+        platform().message_box(message);
         platform().shell_open(text(APP_HELP_URL));
     } else {
         platform().message_box(text(MSG_MERGE_DONE));

@@ -461,7 +461,12 @@ private slots:
         QCOMPARE(list()->row_state_image(2), STATE_UNCHECKED);
         QCOMPARE(file_row(list(), 1)->status, RowStatus::FAILED);
         QCOMPARE(launcher().files_done, 3);
-        QCOMPARE(desktop().message_boxes, one(MSG_MERGE_FAILED));
+        // The message, then the failed file with its reason.
+        const std::string reason = launcher().last_result().files[1].reason.text();
+        QVERIFY(reason.rfind("opening the input: ", 0) == 0);
+        QCOMPARE(desktop().message_boxes,
+                 std::vector<std::string>{key_text(MSG_MERGE_FAILED) + "\n\n" +
+                                          fs::path(middle).filename().string() + ": " + reason});
         QCOMPARE(desktop().shell_requests, one(APP_HELP_URL));
         const std::string written = out + "/three.avi";
         expect_clean(written);
@@ -533,8 +538,11 @@ private slots:
         load_cut(source, "00:00:00.000", "00:00:01.000");
         convert(choose(out));
         QCOMPARE(statuses(), std::vector<FileStatus>{FileStatus::FAILED});
-        QVERIFY(!launcher().last_result().files[0].reason.stage.empty());
-        QCOMPARE(desktop().message_boxes, one(MSG_CUT_FAILED));
+        const FailureReason& reason = launcher().last_result().files[0].reason;
+        QCOMPARE(q(reason.stage), QString("choosing the output container by its name"));
+        // The message, then the reason.
+        QCOMPARE(desktop().message_boxes,
+                 std::vector<std::string>{key_text(MSG_CUT_FAILED) + "\n\n" + reason.text()});
         QCOMPARE(desktop().shell_requests, one(APP_HELP_URL));
         QVERIFY(fs::is_empty(out));
     }
