@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_paths.h"
+#include "cli/cli_time.h"
 #include "cli/command_registry.h"
 #include "engine/job_runner.h"
 #include "jobs/job_request_builder.h"
@@ -32,8 +34,10 @@ struct ReencodeOptions {
 struct JobOptions {
     std::vector<std::string> files;
     ReencodeOptions profile;
-    std::string start_text = "00:00:00.000";
-    std::string end_text;  // empty: the file's whole length
+    std::string start_text;
+    std::string end_text;
+    bool start_given = false;  // else the start of the file
+    bool end_given = false;    // else the end of the file
     std::string out_dir;
     std::string name;
     bool name_given = false;
@@ -155,6 +159,27 @@ int refuse(const std::string& reason) {
     return EXIT_REFUSED;
 }
 
+// A time option's milliseconds, `if_absent` when it was not given; a refusal text when
+// its text is not a time (an empty one neither).
+std::string read_time_option(const char* option, bool given, const std::string& text,
+                             int64_t if_absent, int64_t& ms) {
+    if (!given) {
+        ms = if_absent;
+        return {};
+    }
+    const auto read = read_cli_time(text);
+    if (!read) return std::string(option) + " '" + text + "' is not a time: use " + CLI_TIME_FORMS;
+    ms = *read;
+    return {};
+}
+
+// The first source that is not a regular file, in words; empty when all are.
+std::string sources_refusal(const std::vector<std::string>& files) {
+    for (const auto& f : files)
+        if (std::string why = source_refusal(f); !why.empty()) return why;
+    return {};
+}
+
 void show_progress(int percent, int file, int file_count) {
     percent = std::clamp(percent, 0, 100);
     constexpr int WIDTH = 30;
@@ -229,12 +254,17 @@ int finish(const JobRequest& request, const JobResult& result, bool per_file_lin
                          failed ? (" (" + f.reason.text() + ")").c_str() : "");
     }
     std::error_code ec;
-    if (std::filesystem::exists(result.output_path, ec))
-        std::printf("%s\n", result.output_path.c_str());
+    const bool written = std::filesystem::exists(result.output_path, ec);
+    if (written) std::printf("%s\n", result.output_path.c_str());
     std::fflush(stdout);
     if (interrupted || result.stopped) {
         std::fprintf(stderr, "velmora-cli: stopped\n");
         return EXIT_INTERRUPTED;
+    }
+    // Done files whose output could not be finished (its trailer failed) are no output.
+    if (result.all_done() && !written) {
+        std::fprintf(stderr, "velmora-cli: the output could not be finished\n");
+        return EXIT_FAILED;
     }
     if (!result.all_done()) std::fprintf(stderr, "velmora-cli: the job failed\n");
     return result.all_done() ? EXIT_OK : EXIT_FAILED;
@@ -243,11 +273,15 @@ int finish(const JobRequest& request, const JobResult& result, bool per_file_lin
 int run_cut(const JobOptions& o) {
     CutAsk ask;
     ask.source = o.files[0];
+    if (auto r = read_time_option("--start", o.start_given, o.start_text, 0, ask.start_ms);
+        !r.empty())
+        return refuse(r);
+    if (auto r = read_time_option("--end", o.end_given, o.end_text, -1, ask.end_ms); !r.empty())
+        return refuse(r);
     if (auto r = choose_profile(o.profile, JobLauncher::CUT, ask.choices); !r.empty())
         return refuse(r);
+    if (auto r = sources_refusal(o.files); !r.empty()) return refuse(r);
     ask.keep_source_text = KEEP_SOURCE_RATE_TEXT;
-    ask.start_ms = parse_time_text(o.start_text);
-    ask.end_ms = o.end_text.empty() ? -1 : parse_time_text(o.end_text);
     ask.folder = o.out_dir;
     ask.name = o.name_given ? o.name : source_base_name(ask.source);
     const BuiltRequest built = build_cut_request(ask);
@@ -260,6 +294,7 @@ int run_merge(const JobOptions& o) {
     ask.sources = o.files;
     if (auto r = choose_profile(o.profile, JobLauncher::MERGE, ask.choices); !r.empty())
         return refuse(r);
+    if (auto r = sources_refusal(o.files); !r.empty()) return refuse(r);
     ask.folder = o.out_dir;
     ask.name = o.name_given ? o.name : "merged";
     const BuiltRequest built = build_merge_request(ask);
@@ -295,11 +330,15 @@ const CommandRegistrar cut_registrar([](CLI::App& app, CliContext& ctx) {
     auto o = std::make_shared<JobOptions>();
     o->files.resize(1);
     cmd->add_option("FILE", o->files[0], "Source video file")->required();
-    cmd->add_option("--start", o->start_text, "Start as a time text HH:MM:SS.mmm (default 0)");
-    cmd->add_option("--end", o->end_text, "End as a time text HH:MM:SS.mmm (default: the end)");
+    cmd->add_option("--start", o->start_text,
+                    "Start as HH:MM:SS.mmm, MM:SS.mmm or SS.mmm (default: the start)");
+    cmd->add_option("--end", o->end_text,
+                    "End as HH:MM:SS.mmm, MM:SS.mmm or SS.mmm (default: the end)");
     add_common_options(cmd, *o, JobLauncher::CUT);
     cmd->callback([o, cmd, &ctx] {
         o->name_given = cmd->count("--name") > 0;
+        o->start_given = cmd->count("--start") > 0;
+        o->end_given = cmd->count("--end") > 0;
         ctx.exit_code = run_cut(*o);
     });
 });

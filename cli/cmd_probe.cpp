@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli/cli_paths.h"
 #include "cli/command_registry.h"
 #include "engine/media_probe.h"
 
@@ -22,7 +23,11 @@ nlohmann::ordered_json probe_facts(const MediaFacts& f) {
     j["result"] = f.result;
     j["result_name"] = probe_result_name(f.result);
     j["has_duration"] = ok && f.has_duration;
-    j["duration_us"] = ok ? f.duration_us : 0;
+    // No duration is no number, not a length of 0.
+    if (ok && f.has_duration)
+        j["duration_us"] = f.duration_us;
+    else
+        j["duration_us"] = nullptr;
     j["width"] = ok ? f.width : 0;
     j["height"] = ok ? f.height : 0;
     j["frame_rate_num"] = f.rate_num;
@@ -53,6 +58,18 @@ const CommandRegistrar registrar([](CLI::App& app, CliContext& ctx) {
     cmd->add_option("FILE", *files, "Files to probe")->required();
     cmd->add_flag("--json", *json, "One JSON object per line per file");
     cmd->callback([files, json, &ctx] {
+        // Anything but a regular file is refused before any is opened.
+        bool refused = false;
+        for (const auto& path : *files) {
+            if (const std::string why = source_refusal(path); !why.empty()) {
+                std::fprintf(stderr, "velmora-cli: %s\n", why.c_str());
+                refused = true;
+            }
+        }
+        if (refused) {
+            ctx.exit_code = EXIT_REFUSED;
+            return;
+        }
         bool all_good = true;
         bool first = true;
         for (const auto& path : *files) {

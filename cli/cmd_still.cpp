@@ -1,50 +1,83 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
+#include "cli/cli_paths.h"
+#include "cli/cli_time.h"
 #include "cli/command_registry.h"
 #include "engine/jpeg_still.h"
 #include "engine/preview_grabber.h"
-#include "preview/time_text.h"
 
 namespace {
 
-// The window's own time text, non-negative. The text reader never fails, so a text is
-// taken only when it is the form the program writes: a mistyped position is refused
-// rather than read as some other time.
-int64_t read_position_ms(const std::string& text) {
-    const int32_t ms = parse_time_text(text);
-    if (ms < 0 || format_time_text(ms) != text) return -1;
-    return ms;
+struct StillOptions {
+    std::string file;
+    std::string at = "0";
+    std::string out;
+    bool overwrite = false;
+};
+
+// Why the still may not go to `out`; empty when it may. Without --overwrite nothing may
+// hold the name; with it only a regular file that is not the source itself.
+std::string target_refusal(const StillOptions& o) {
+    struct stat target {};
+    if (lstat(o.out.c_str(), &target) != 0) return {};
+    if (!o.overwrite) return o.out + " exists (--overwrite replaces a regular file)";
+    if (S_ISLNK(target.st_mode))
+        return o.out + " is a symbolic link; a still never goes through one";
+    if (!S_ISREG(target.st_mode)) return o.out + " is not a regular file";
+    struct stat source {};
+    if (stat(o.file.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
+        source.st_ino == target.st_ino)
+        return o.out + " is the source file";
+    return {};
+}
+
+int refuse(const std::string& why) {
+    std::fprintf(stderr, "still: %s\n", why.c_str());
+    return EXIT_REFUSED;
+}
+
+int run_still(const StillOptions& o) {
+    const auto ms = read_cli_time(o.at);
+    if (!ms) return refuse("--at '" + o.at + "' is not a time: use " + CLI_TIME_FORMS);
+    if (const std::string why = source_refusal(o.file); !why.empty()) return refuse(why);
+    if (const std::string why = target_refusal(o); !why.empty()) return refuse(why);
+
+    const StillPicture picture =
+        grab_picture(o.file, static_cast<double>(*ms) / 1000.0, STILL_WIDTH, STILL_HEIGHT);
+    if (!picture.ok()) {
+        std::fprintf(stderr, "still: %s: %s\n", o.file.c_str(), still_result_text(picture.result));
+        return EXIT_FAILED;
+    }
+    const StillTarget target = o.overwrite ? StillTarget::REPLACE_FILE : StillTarget::NEW_FILE;
+    switch (write_jpeg_still(o.out, picture, target)) {
+        case StillWrite::WRITTEN:
+            return EXIT_OK;
+        // Taken since the checks above.
+        case StillWrite::NAME_TAKEN:
+        case StillWrite::NOT_A_REGULAR_FILE:
+            return refuse(target_refusal(o).empty() ? o.out + " was taken meanwhile"
+                                                    : target_refusal(o));
+        case StillWrite::FAILED:
+            break;
+    }
+    std::fprintf(stderr, "still: %s: %s\n", o.file.c_str(), still_result_text(STILL_WRITE_FAILED));
+    return EXIT_FAILED;
 }
 
 const CommandRegistrar registrar([](CLI::App& app, CliContext& ctx) {
     auto* cmd = app.add_subcommand("still", "Write the preview still of a position as a JPEG");
-    auto file = std::make_shared<std::string>();
-    auto at = std::make_shared<std::string>("00:00:00.000");
-    auto out = std::make_shared<std::string>();
-    cmd->add_option("FILE", *file, "Video file")->required();
-    cmd->add_option("--at", *at, "Position as HH:MM:SS.mmm (default: the start)");
-    cmd->add_option("--out", *out, "JPEG file to write")->required();
-    cmd->callback([file, at, out, &ctx] {
-        const int64_t ms = read_position_ms(*at);
-        if (ms < 0) {
-            std::fprintf(stderr, "still: '%s' is not a time of the form HH:MM:SS.mmm\n",
-                         at->c_str());
-            ctx.exit_code = EXIT_FAILED;
-            return;
-        }
-        const StillPicture picture =
-            grab_picture(*file, static_cast<double>(ms) / 1000.0, STILL_WIDTH, STILL_HEIGHT);
-        const int32_t result = !picture.ok()                     ? picture.result
-                               : write_jpeg_still(*out, picture) ? STILL_WRITTEN
-                                                                 : STILL_WRITE_FAILED;
-        if (result != STILL_WRITTEN) {
-            std::fprintf(stderr, "still: %s: %s\n", file->c_str(), still_result_text(result));
-            ctx.exit_code = EXIT_FAILED;
-            return;
-        }
-        ctx.exit_code = EXIT_OK;
-    });
+    auto o = std::make_shared<StillOptions>();
+    cmd->add_option("FILE", o->file, "Video file")->required();
+    cmd->add_option("--at", o->at,
+                    "Position as HH:MM:SS.mmm, MM:SS.mmm or SS.mmm (default: the start)");
+    cmd->add_option("--out", o->out, "JPEG file to write; an existing file is left alone")
+        ->required();
+    cmd->add_flag("--overwrite", o->overwrite,
+                  "Replace a regular file at --out (never a link, a folder or a device)");
+    cmd->callback([o, &ctx] { ctx.exit_code = run_still(*o); });
 });
 
 }  // namespace

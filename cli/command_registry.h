@@ -20,9 +20,10 @@ struct CommandRegistrar {
     explicit CommandRegistrar(CommandAdder add) { command_adders().push_back(std::move(add)); }
 };
 
-// Exit statuses shared by the subcommands.
+// Exit statuses shared by the subcommands: a command line that cannot be read is refused
+// like any other input the program will not take.
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_REFUSED = 2;
-constexpr int EXIT_USAGE = 1;
+constexpr int EXIT_USAGE = EXIT_REFUSED;
 constexpr int EXIT_INTERRUPTED = 130;

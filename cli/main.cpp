@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 
 #include "cli/command_registry.h"
@@ -12,6 +13,11 @@ int main(int argc, char** argv) {
     CLI::App app{"velmora-cli: cut a range out of a video file or join video files"};
     CliContext ctx;
     set_ffmpeg_log_verbose(false);
+    // Past a file size limit a write fails with its reason (and the job removes its
+    // output) instead of the signal ending the program with a temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The main options may also follow the subcommand ("probe --verbose FILE").
+    app.fallthrough();
     // A flag callback runs while the options are read, before any subcommand's work.
     app.add_flag_callback(
         "--verbose",

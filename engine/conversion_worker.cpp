@@ -361,7 +361,7 @@ void conversion_worker(MediaJob* job, const JobEvents* events, JobResult* result
     ProgressReport report(events);
     // Encoders hold pictures and sound until they are drained: that comes first, and the
     // last file's progress then counts what the drain wrote.
-    auto finish_output = [&](int last_file) {
+    auto finish_output = [&](int last_file) -> int {
         if (reencode) {
             reencode->finish();
             if (last_file >= 0) {
@@ -370,7 +370,7 @@ void conversion_worker(MediaJob* job, const JobEvents* events, JobResult* result
                 report.update(job, last_file);
             }
         }
-        out.finish(job);
+        return out.finish(job);
     };
     // Why the files after a failed start cannot be done.
     FailureReason job_ended;
@@ -382,10 +382,15 @@ void conversion_worker(MediaJob* job, const JobEvents* events, JobResult* result
             break;
         }
         if (events && events->file_started) events->file_started(i);
-        const FileRun run = run_file(job, out, i, reencode.get(), report);
+        FileRun run = run_file(job, out, i, reencode.get(), report);
         // The output is finished before the last file is reported, so whoever sees the
         // job end finds a complete file.
-        if (i == n - 1 || run.end == FileEnd::END_JOB) finish_output(i);
+        if (i == n - 1 || run.end == FileEnd::END_JOB) {
+            const int finished = finish_output(i);
+            // A trailer that could not be written spoils the file that was to end the output.
+            if (finished < 0 && run.end == FileEnd::DONE)
+                run = failed("writing the output's trailer", finished);
+        }
         FileOutcome& outcome = outcomes[i];
         if (run.end == FileEnd::FAILED || run.end == FileEnd::END_JOB) {
             job->file_status[i] = FILE_FAILED;
@@ -411,6 +416,9 @@ void conversion_worker(MediaJob* job, const JobEvents* events, JobResult* result
     // A stop before the last file or a job that could not go on still leaves a playable
     // output.
     finish_output(-1);
+    // Only now is every file's status known: the output takes its name or goes.
+    const std::string used = out.settle(job);
+    if (result) result->output_path = used;
     job->input_packet = nullptr;
     job->current_file = n;
     hand_over();

@@ -1,9 +1,63 @@
 #include "engine/job_output.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// The muxer's buffer: writes reach the file in pieces of this size.
+constexpr int IO_BUFFER_BYTES = 64 * 1024;
+
+// Every byte is written or the write fails with the system's reason, which the muxer
+// then returns from the write that needed it (a full disk, a file size limit).
+int write_to_file(void* opaque, uint8_t* data, int size) {
+    auto* sink = static_cast<OutputSink*>(opaque);
+    if (sink->error < 0) return sink->error;
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = write(sink->fd, data + done, static_cast<size_t>(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            sink->error = n < 0 ? AVERROR(errno) : AVERROR(EIO);
+            return sink->error;
+        }
+        done += static_cast<int>(n);
+    }
+    return size;
+}
+
+// Muxers go back to fill in sizes and indexes (an MP4's trailer), and ask for the size.
+int64_t seek_in_file(void* opaque, int64_t offset, int whence) {
+    const auto* sink = static_cast<const OutputSink*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        struct stat st {};
+        if (fstat(sink->fd, &st) != 0) return AVERROR(errno);
+        return st.st_size;
+    }
+    const off_t at = lseek(sink->fd, static_cast<off_t>(offset), whence);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+}  // namespace
+
+CJobOutput::~CJobOutput() {
+    if (job_) settle(job_);
+}
 
 bool CJobOutput::create(MediaJob* job, const char* path) {
+    if (job_ && !settled_) settle(job_);
     finish(job);
+    job_ = job;
+    final_path_ = path ? path : "";
+    settled_ = false;
+    used_path_.clear();
+    packets_written_ = 0;
+    write_error_ = 0;
+    sink_ = {};
     AVFormatContext* raw = nullptr;
     last_error_ = avformat_alloc_output_context2(&raw, job->output_format, nullptr, path);
     if (last_error_ < 0 || !raw) return false;
@@ -27,14 +81,33 @@ AVStream* CJobOutput::add_stream(MediaJob* job, OutKind kind) {
 
 bool CJobOutput::open_and_write_header() {
     if (!ctx_ || header_written_) return false;
-    if (!(ctx_->oformat->flags & AVFMT_NOFILE) && !ctx_->pb) {
-        last_error_ = avio_open(&ctx_->pb, ctx_->url, AVIO_FLAG_WRITE);
-        if (last_error_ < 0) return false;
+    // A container that writes files of its own accord would write under the final name.
+    if (ctx_->oformat->flags & AVFMT_NOFILE) {
+        last_error_ = AVERROR(ENOTSUP);
+        return false;
     }
+    last_error_ = temp_file_.create(final_path_);
+    if (last_error_ < 0) return false;
+    sink_ = {temp_file_.fd(), 0};
+    auto* buffer = static_cast<uint8_t*>(av_malloc(IO_BUFFER_BYTES));
+    if (buffer) {
+        io_.reset(avio_alloc_context(buffer, IO_BUFFER_BYTES, 1, &sink_, nullptr, write_to_file,
+                                     seek_in_file));
+        if (!io_) av_free(buffer);
+    }
+    if (!io_) {
+        temp_file_.discard();
+        last_error_ = AVERROR(ENOMEM);
+        return false;
+    }
+    ctx_->pb = io_.get();
+    ctx_->flags |= AVFMT_FLAG_CUSTOM_IO;
     last_error_ =
         ctx_->nb_streams == 0 ? AVERROR(EINVAL) : avformat_write_header(ctx_.get(), nullptr);
     if (last_error_ < 0) {
-        if (!(ctx_->oformat->flags & AVFMT_NOFILE)) avio_closep(&ctx_->pb);
+        ctx_->pb = nullptr;
+        io_.reset();
+        temp_file_.discard();
         return false;
     }
     header_written_ = true;
@@ -107,6 +180,7 @@ int CJobOutput::write_packet(OutKind kind, AVPacket* pkt, int64_t fallback_durat
     const int64_t dts = pkt->dts;
     const int rc = av_interleaved_write_frame(ctx_.get(), pkt);
     if (rc >= 0) {
+        ++packets_written_;
         c.last_dts = dts;
         if (c.end == AV_NOPTS_VALUE || end > c.end) c.end = end;
     }
@@ -132,9 +206,25 @@ double CJobOutput::position_s(OutKind kind) const {
     return static_cast<double>(c.end) * av_q2d(st->time_base);
 }
 
-void CJobOutput::finish(MediaJob* job) {
-    if (ctx_ && header_written_) av_write_trailer(ctx_.get());
+void CJobOutput::release_muxer() {
+    if (ctx_) ctx_->pb = nullptr;
     ctx_.reset();
+    io_.reset();
+}
+
+int CJobOutput::finish(MediaJob* job) {
+    int rc = 0;
+    // The trailer flushes what the buffer holds; its result includes any write error.
+    if (ctx_ && header_written_) rc = av_write_trailer(ctx_.get());
+    // A write that failed anywhere (also one whose error a caller let pass) spoils the file.
+    if (sink_.error < 0 && rc >= 0) rc = sink_.error;
+    release_muxer();
+    if (temp_file_.fd() >= 0) {
+        const int closed = temp_file_.close_file();
+        if (closed < 0 && rc >= 0) rc = closed;
+    }
+    if (rc < 0 && write_error_ == 0) write_error_ = rc;
+    sink_.fd = -1;
     video_ = audio_ = nullptr;
     header_written_ = false;
     vclock_ = aclock_ = OutStreamClock{};
@@ -143,4 +233,35 @@ void CJobOutput::finish(MediaJob* job) {
     job->output_ctx = nullptr;
     job->video_out_stream = nullptr;
     job->audio_out_stream = nullptr;
+    return write_error_;
+}
+
+bool CJobOutput::worth_keeping(const MediaJob* job) const {
+    if (write_error_ < 0) return false;
+    const int n = std::min(job->file_count, MAX_JOB_FILES);
+    for (int i = 0; i < n; ++i)
+        if (job->file_status[i] == FILE_DONE) return true;
+    // What a stop left is kept as long as there is something in it.
+    return job->stop_requested && packets_written_ > 0;
+}
+
+std::string CJobOutput::settle(MediaJob* job) {
+    if (settled_) return used_path_;
+    finish(job);
+    settled_ = true;
+    if (!temp_file_.exists()) return used_path_;
+    if (!worth_keeping(job)) {
+        temp_file_.discard();
+        return used_path_;
+    }
+    std::string used;
+    if (temp_file_.publish_numbered(used) < 0) {
+        // No name could be given (a file system that can neither rename without replacing
+        // nor link): the finished file stays under its temporary name rather than be lost.
+        return used_path_;
+    }
+    used_path_ = used;
+    for (std::string& slot : job->output_paths)
+        if (slot == final_path_) slot = used;
+    return used_path_;
 }

@@ -1,11 +1,34 @@
 // The one output file of a job: container, streams, header, the time stamps written
 // into it, and its finish. Both methods (stream copy and re-encoding) write through it.
+// The file is written under a temporary name in the target folder (engine/output_file.h)
+// and takes its final name only once the job has ended with something worth keeping.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "engine/ff_holders.h"
 #include "engine/media_job.h"
+#include "engine/output_file.h"
+
+namespace ff {
+// An I/O context of our own making (avio_alloc_context) and its buffer, which FFmpeg may
+// have replaced by a buffer of its own meanwhile.
+struct CustomIoFree {
+    void operator()(AVIOContext* io) const {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+using CustomIoPtr = std::unique_ptr<AVIOContext, CustomIoFree>;
+}  // namespace ff
+
+// Where the muxer's bytes go: the temporary file, and the first error writing it gave.
+struct OutputSink {
+    int fd = -1;
+    int error = 0;
+};
 
 enum class OutKind { VIDEO, AUDIO };
 
@@ -17,8 +40,15 @@ struct OutStreamClock {
 
 class CJobOutput {
 public:
+    CJobOutput() = default;
+    CJobOutput(const CJobOutput&) = delete;
+    CJobOutput& operator=(const CJobOutput&) = delete;
+    // Settles the output (see settle) if that has not happened yet.
+    ~CJobOutput();
+
     // Makes the muxer for `path` in the container job->output_format names and points
-    // job->output_ctx at it. False when the context cannot be made.
+    // job->output_ctx at it. False when the context cannot be made. The record must
+    // outlive this output.
     bool create(MediaJob* job, const char* path);
     bool exists() const { return ctx_ != nullptr; }
 
@@ -27,7 +57,8 @@ public:
     AVStream* add_stream(MediaJob* job, OutKind kind);
     AVStream* stream(OutKind kind) const { return kind == OutKind::VIDEO ? video_ : audio_; }
 
-    // Opens the file and writes the header. On failure the file is closed again.
+    // Creates the temporary file exclusively beside the final path and writes the header
+    // into it. On failure the temporary file is gone again.
     bool open_and_write_header();
     bool header_written() const { return header_written_; }
     // FFmpeg's result of the last failed create or header step (0 when none failed).
@@ -58,9 +89,19 @@ public:
     // Seconds written on a stream (its latest presentation end); 0 before any packet.
     double position_s(OutKind kind) const;
 
-    // Writes the trailer once (when the header was written) and releases the output.
-    // Safe to call more than once and on an output that never opened.
-    void finish(MediaJob* job);
+    // Writes the trailer once (when the header was written), closes the temporary file
+    // and releases the muxer. Returns the trailer's result, or the first error writing the
+    // file gave (0 when all went well). Safe to call more than once and on an output that
+    // never opened; the file keeps its temporary name until settle().
+    int finish(MediaJob* job);
+
+    // Once every file's status is in the record: a kept output takes its final name
+    // without replacing anything (the first free numbered name when the final one was
+    // taken meanwhile) and every output slot of the record is set to the name used; any
+    // other is removed. Kept: nothing failed writing the file, and a file is done or a
+    // stop ended a job that wrote packets. Returns the name used, "" when nothing was kept.
+    // Later calls return the same.
+    std::string settle(MediaJob* job);
 
 private:
     bool allows_negative_ts() const { return ctx_ && (ctx_->oformat->flags & AVFMT_TS_NEGATIVE); }
@@ -69,7 +110,21 @@ private:
         return kind == OutKind::VIDEO ? vclock_ : aclock_;
     }
 
+    // Detaches our I/O context from the muxer (its holder would otherwise close it as
+    // FFmpeg's own) and frees both.
+    void release_muxer();
+    bool worth_keeping(const MediaJob* job) const;
+
+    MediaJob* job_ = nullptr;
+    std::string final_path_;
+    CTempOutputFile temp_file_;
+    OutputSink sink_;
+    ff::CustomIoPtr io_;
     ff::OutputPtr ctx_;
+    int64_t packets_written_ = 0;
+    int write_error_ = 0;
+    bool settled_ = false;
+    std::string used_path_;
     AVStream* video_ = nullptr;
     AVStream* audio_ = nullptr;
     bool header_written_ = false;

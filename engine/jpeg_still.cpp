@@ -1,13 +1,13 @@
 #include "engine/jpeg_still.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+
+#include "engine/output_file.h"
 
 extern "C" {
 #include <jpeglib.h>
@@ -61,44 +61,43 @@ bool compress_to(Compression& c, FILE* out, const StillPicture& picture) {
     return true;
 }
 
-// A new file beside `path`, made exclusively with the mode an ordinary file of the user's
-// gets (0666 less the umask, applied by the system): nothing process-wide is touched.
-int create_temporary_beside(const std::string& path, std::string& tmp) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 }  // namespace
 
-bool write_jpeg_still(const std::string& path, const StillPicture& picture) {
+StillWrite write_jpeg_still(const std::string& path, const StillPicture& picture,
+                            StillTarget target) {
     if (path.empty() || !picture.ok() || picture.width <= 0 || picture.height <= 0 ||
         picture.rgb.size() != static_cast<size_t>(picture.width) * 3 * picture.height)
-        return false;
+        return StillWrite::FAILED;
+    struct stat st {};
+    const bool taken = lstat(path.c_str(), &st) == 0;
+    if (taken && target == StillTarget::NEW_FILE) return StillWrite::NAME_TAKEN;
+    if (taken && !S_ISREG(st.st_mode)) return StillWrite::NOT_A_REGULAR_FILE;
     // A still that exists but may not be written stays as it is, as a plain
     // overwrite would have left it.
-    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return false;
+    if (taken && access(path.c_str(), W_OK) != 0) return StillWrite::FAILED;
 
-    std::string tmp;
-    const int fd = create_temporary_beside(path, tmp);
-    if (fd < 0) return false;
-    FILE* out = fdopen(fd, "wb");
+    CTempOutputFile temp;
+    if (temp.create(path) < 0) return StillWrite::FAILED;
+    const int fd = dup(temp.fd());
+    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!out) {
-        close(fd);
-        unlink(tmp.c_str());
-        return false;
+        if (fd >= 0) close(fd);
+        return StillWrite::FAILED;
     }
-
     Compression c;
     bool ok = compress_to(c, out, picture);
     if (c.created) jpeg_destroy_compress(&c.cinfo);
     ok = (std::fflush(out) == 0) && ok;
     ok = (std::fclose(out) == 0) && ok;
-    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(tmp.c_str());
-    return ok;
+    if (!ok) return StillWrite::FAILED;  // the temporary file goes with `temp`
+    const int rc = target == StillTarget::NEW_FILE ? temp.publish(path) : temp.publish_replacing();
+    if (rc == 0) return StillWrite::WRITTEN;
+    if (rc == -EEXIST)
+        return target == StillTarget::NEW_FILE ? StillWrite::NAME_TAKEN
+                                               : StillWrite::NOT_A_REGULAR_FILE;
+    return StillWrite::FAILED;
+}
+
+bool write_jpeg_still(const std::string& path, const StillPicture& picture) {
+    return write_jpeg_still(path, picture, StillTarget::REPLACE_FILE) == StillWrite::WRITTEN;
 }

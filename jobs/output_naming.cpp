@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/output_file.h"
+
 namespace {
 
 // Start of the file name part of path (just past its last "/").
@@ -85,11 +87,9 @@ std::string compose_output_path(const std::string& folder, const std::string& na
 
 std::string unique_output_path(const std::string& path) {
     if (!name_taken(path)) return path;
-    const size_t dot = extension_dot(path);
-    const std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
-    const std::string tail = dot == std::string::npos ? std::string() : path.substr(dot);
+    // The engine gives the same numbered names when a name is taken while a job runs.
     for (uint64_t n = 0;; ++n) {
-        std::string candidate = stem + "(" + std::to_string(n) + ")" + tail;
+        std::string candidate = numbered_output_path(path, n);
         if (!name_taken(candidate)) return candidate;
     }
 }

@@ -1,24 +1,15 @@
 // velmora-cli cut and merge as a user runs them: exit codes, the output path on
 // stdout, free output names, refusals with a reason, and Ctrl-C.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <thread>
 
+#include "tests/cli/cli_child.h"
 #include "tests/support/media_check.h"
 
 using namespace testing_support;
-
-extern char** environ;
 
 namespace {
 
@@ -128,8 +119,8 @@ TEST(CliMerge, RefusesIncompatibleOrUnreadableFilesWithTheReason) {
         {{a, fixture("copy_h264_444.mp4")}, 2, "video profile differs"},
         {{a, fixture("copy_h264_aac_48k.mp4")}, 2, "sample rate differs"},
         {{a, fixture("text.txt")}, 2, "cannot read"},
-        // One file is no merge: a usage error (1), not a refusal (2) and not a crash.
-        {{a}, 1, ""},
+        // One file is no merge: a usage error, refused like any input (2), not a crash.
+        {{a}, 2, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files.back());
@@ -143,68 +134,29 @@ TEST(CliMerge, RefusesIncompatibleOrUnreadableFilesWithTheReason) {
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
-// Writes `data` into a named pipe for one reader; with `pause_at` the writer stops there
-// until `go` is set, so the reader is known to be in the middle of the file.
-void feed_pipe(const std::string& pipe, const std::vector<char>& data, size_t pause_at,
-               const std::function<void()>& at_pause) {
-    const int fd = open(pipe.c_str(), O_WRONLY);
-    if (fd < 0) return;
-    size_t at = 0;
-    bool paused = false;
-    while (at < data.size()) {
-        if (!paused && at >= pause_at) {
-            at_pause();
-            paused = true;
-        }
-        const size_t chunk = std::min<size_t>(data.size() - at, paused ? 65536 : pause_at - at);
-        const ssize_t n = write(fd, data.data() + at, chunk);
-        if (n <= 0) break;
-        at += static_cast<size_t>(n);
-    }
-    close(fd);
-}
-
+// Ctrl-C while the job is known to be in its middle (held still there until the signal
+// is on its way): the job stops, the output is finished and takes its name.
 TEST(CliCut, CtrlCStopsTheJobFinishesTheOutputAndExits130) {
-    std::signal(SIGPIPE, SIG_IGN);
     const std::string dir = temp_dir();
-    const std::string pipe = temp_dir() + "/pipe.mkv";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    std::ifstream in(fixture("copy_stream.mkv"), std::ios::binary);
-    const std::vector<char> data{std::istreambuf_iterator<char>(in), {}};
-
-    const std::string out_file = dir + "/stdout.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string cli = cli_path();
-    std::vector<std::string> args{cli, "cut", pipe, "--end", "00:00:20.000", "--out-dir", dir};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-
-    // The probe reads the pipe once, the worker a second time: stop the worker halfway.
-    feed_pipe(pipe, data, data.size(), [] {});
-    feed_pipe(pipe, data, data.size() * 6 / 10, [pid] {
-        kill(pid, SIGINT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    });
-    int status = 0;
-    waitpid(pid, &status, 0);
+    cli_child::CCliChild child({"cut", fixture("h264_aac.mp4"), "--end", "00:00:20.000",
+                                "--reencode", "--preset", "1", "--out-dir", dir});
+    ASSERT_TRUE(child.started());
+    // About two seconds of this output (some 150 kB a second).
+    ASSERT_TRUE(child.pause_mid_job(dir, 320 * 1024))
+        << "the job ended before it could be caught: " << child.err();
+    child.send(SIGINT);
+    child.send(SIGCONT);
+    const int status = child.wait();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << child.err();
 
-    std::ifstream printed(out_file);
-    std::string path;
-    std::getline(printed, path);
-    EXPECT_EQ(path, dir + "/pipe.mkv");
+    const std::string path = trimmed(child.out());
+    EXPECT_EQ(path, dir + "/h264_aac.mp4");
     EXPECT_EQ(decode_errors(path), "");
     const double length = duration_of(path);
     EXPECT_GT(length, 1.0);
     EXPECT_LT(length, 19.0) << "the stop came too late to stop anything";
+    EXPECT_TRUE(cli_child::temp_files(dir).empty());
 }
 
 }  // namespace

@@ -121,6 +121,10 @@ TEST(ProbeCli, BadFilesGiveNamedNegativeResultsAndExitTwo) {
         EXPECT_EQ(good["result_name"], "PROBE_OK");
         EXPECT_EQ(bad["result_name"], c.name);
         EXPECT_EQ(bad["has_duration"].get<bool>(), c.has_duration);
+        // Without a duration there is no number to give, not a length of 0.
+        if (!c.has_duration) {
+            EXPECT_TRUE(bad["duration_us"].is_null()) << bad["duration_us"];
+        }
         EXPECT_EQ(bad["path"], fixture(c.file));
         if (std::string(c.name) != "PROBE_OK") {
             EXPECT_LT(bad["result"].get<int>(), 0);
@@ -133,11 +137,7 @@ TEST(ProbeCli, ExitStatusAndHumanOutput) {
     EXPECT_EQ(good.exit_code, 0);
     EXPECT_NE(good.out.find("width                320"), std::string::npos) << good.out;
     EXPECT_NE(good.out.find("result_name          PROBE_OK"), std::string::npos);
-    EXPECT_EQ(run_command({cli_path(), "probe"}).exit_code, 1);  // no file: usage
-    EXPECT_EQ(run_command({cli_path(), "frobnicate"}).exit_code, 1);
-    auto verbose = run_command({cli_path(), "--verbose", "probe", fixture("truncated.mp4")});
-    EXPECT_EQ(verbose.exit_code, 2);
-    EXPECT_FALSE(verbose.err.empty());  // FFmpeg's own complaint shows with --verbose
+    // Usage errors and --verbose: tests/cli/cli_input_test.cpp.
 }
 
 }  // namespace

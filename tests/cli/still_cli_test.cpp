@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -16,6 +18,15 @@ namespace {
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every name in a folder, hidden ones too, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(CliStill, WritesThe320x240StillOfThePosition) {
@@ -34,7 +45,8 @@ TEST(CliStill, WritesThe320x240StillOfThePosition) {
     EXPECT_EQ(testing_support::picture_numbers(out), std::vector<int>{113});
 }
 
-// No still: exit 1, one line saying why, and an earlier still left as it was.
+// No still: exit 1, one line saying why, and an earlier still left as it was (--overwrite
+// lets each case get as far as its failure).
 TEST(CliStill, FailuresExitOneWithAReasonAndKeepTheEarlierStill) {
     const std::string dir = temp_dir();
     const std::string still = dir + "/image.jpg";
@@ -46,24 +58,92 @@ TEST(CliStill, FailuresExitOneWithAReasonAndKeepTheEarlierStill) {
     ASSERT_FALSE(earlier.empty());
 
     const struct {
-        std::string source, at, out, reason;
+        std::string source, out, reason;
     } cases[] = {
-        {fixture("audio_only.mp3"), "00:00:01.000", still, "no video stream"},
-        {fixture("no_such_file.mp4"), "00:00:01.000", still, "cannot be opened"},
-        {fixture("text.txt"), "00:00:01.000", still, "cannot be opened"},
-        {fixture("h264_aac.mp4"), "00:00:01.000", dir + "/no_folder/image.jpg",
-         "cannot be written"},
-        {fixture("h264_aac.mp4"), "1.5", still, "HH:MM:SS.mmm"},
-        {fixture("h264_aac.mp4"), "00:61:00.000", still, "HH:MM:SS.mmm"},
+        {fixture("audio_only.mp3"), still, "no video stream"},
+        {fixture("no_such_file.mp4"), still, "cannot be opened"},
+        {fixture("text.txt"), still, "cannot be opened"},
+        {fixture("h264_aac.mp4"), dir + "/no_folder/image.jpg", "cannot be written"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.source + " at " + c.at + " -> " + c.out);
-        const auto r = run_command({cli_path(), "still", c.source, "--at", c.at, "--out", c.out});
+        SCOPED_TRACE(c.source + " -> " + c.out);
+        const auto r = run_command(
+            {cli_path(), "still", c.source, "--at", "00:00:01.000", "--out", c.out, "--overwrite"});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_TRUE(contents(still) == earlier) << "the earlier still changed";
     }
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"image.jpg"});
+}
+
+// What may hold --out's name: nothing, or with --overwrite a regular file that is not the
+// source. Everything else is refused (2) before any picture is made, and left exactly as
+// it was; the folder gets no stray file.
+TEST(CliStill, NeverReplacesWhatItMayNot) {
+    const std::string dir = temp_dir();
+    const std::string source = dir + "/source.mp4";
+    std::filesystem::copy_file(fixture("numbered.mp4"), source);
+    const std::string file = dir + "/earlier.jpg";
+    std::ofstream(file) << "an earlier still";
+    const std::string link = dir + "/link.jpg";
+    std::filesystem::create_symlink(file, link);
+    const std::string dangling = dir + "/dangling.jpg";
+    std::filesystem::create_symlink(dir + "/nowhere.jpg", dangling);
+    const std::string folder = dir + "/folder.jpg";
+    std::filesystem::create_directory(folder);
+
+    const struct {
+        std::string what, out;
+        bool overwrite;
+        int exit_code;
+        const char* reason;  // part of the refusal; empty when written
+    } cases[] = {
+        {"a free name", dir + "/new.jpg", false, 0, ""},
+        {"an existing file", file, false, 2, "exists"},
+        {"the source video", source, false, 2, "exists"},
+        {"the source video, --overwrite", source, true, 2, "is the source file"},
+        {"a link to a file", link, false, 2, "exists"},
+        {"a link to a file, --overwrite", link, true, 2, "symbolic link"},
+        {"a dangling link", dangling, false, 2, "exists"},
+        {"a dangling link, --overwrite", dangling, true, 2, "symbolic link"},
+        {"a folder", folder, false, 2, "exists"},
+        {"a folder, --overwrite", folder, true, 2, "not a regular file"},
+        {"a device", "/dev/null", false, 2, "exists"},
+        {"a device, --overwrite", "/dev/null", true, 2, "not a regular file"},
+        // Last, since it replaces the earlier still.
+        {"an existing file, --overwrite", file, true, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto files_before = names_in(dir);
+        const std::string file_before = contents(file);
+        const std::string source_before = contents(source);
+        std::vector<std::string> args{cli_path(), "still", source, "--at", "5", "--out", c.out};
+        if (c.overwrite) args.push_back("--overwrite");
+        const auto r = run_command(args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_TRUE(contents(source) == source_before) << "the source changed";
+        if (c.exit_code == 0) {
+            // numbered.mp4's key picture before 5 s is picture 113 (its recipe).
+            EXPECT_EQ(testing_support::picture_numbers(c.out), std::vector<int>{113});
+            continue;
+        }
+        EXPECT_EQ(names_in(dir), files_before);
+        EXPECT_TRUE(contents(file) == file_before) << "the file behind the name changed";
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere.jpg"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    struct stat null_device {};
+    ASSERT_EQ(stat("/dev/null", &null_device), 0);
+    EXPECT_TRUE(S_ISCHR(null_device.st_mode));
+    const std::vector<std::string> expected = {"dangling.jpg", "earlier.jpg", "folder.jpg",
+                                               "link.jpg",     "new.jpg",     "source.mp4"};
+    EXPECT_EQ(names_in(dir), expected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -89,8 +90,8 @@ TEST(JpegStill, WritesA320x240BaselineJpegOfQuality80) {
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
-// A libjpeg failure part way (here: the file may not grow past 2000 bytes) returns
-// false instead of ending the program, and the earlier still stays whole.
+// A failure part way (here: the file may not grow past 2000 bytes, which libjpeg's output
+// runs into) returns false instead of ending the program, and the earlier still stays whole.
 TEST(JpegStill, FailedCompressionKeepsTheEarlierStill) {
     const std::string dir = testing_support::temp_dir();
     const std::string path = dir + "/image.jpg";
@@ -147,6 +148,52 @@ TEST(JpegStill, UnwritableTargetsAreLeftAlone) {
         EXPECT_TRUE(still_check::read_file(path) == earlier) << "the earlier still changed";
         EXPECT_EQ(names_in(fs::path(path).parent_path()), std::vector<std::string>{"image.jpg"});
     }
+}
+
+// What may hold the target's name: for a new file nothing, for a replacement nothing or a
+// regular file. Whatever is refused stays exactly as it was, and no temporary file remains.
+TEST(JpegStill, ReplacesOnlyWhatTheTargetAllows) {
+    const std::string dir = testing_support::temp_dir();
+    const std::string file = dir + "/file.jpg";
+    const std::string link = dir + "/link.jpg";
+    const std::string folder = dir + "/folder.jpg";
+    const auto rgb = gradient();
+    const struct {
+        const char* what;
+        std::string path;
+        StillTarget target;
+        StillWrite result;
+    } cases[] = {
+        {"new file, free name", dir + "/new.jpg", StillTarget::NEW_FILE, StillWrite::WRITTEN},
+        {"new file, a file there", file, StillTarget::NEW_FILE, StillWrite::NAME_TAKEN},
+        {"new file, a link there", link, StillTarget::NEW_FILE, StillWrite::NAME_TAKEN},
+        {"new file, a folder there", folder, StillTarget::NEW_FILE, StillWrite::NAME_TAKEN},
+        {"replace, a link there", link, StillTarget::REPLACE_FILE, StillWrite::NOT_A_REGULAR_FILE},
+        {"replace, a folder there", folder, StillTarget::REPLACE_FILE,
+         StillWrite::NOT_A_REGULAR_FILE},
+        {"replace, a file there", file, StillTarget::REPLACE_FILE, StillWrite::WRITTEN},
+        {"replace, free name", dir + "/other.jpg", StillTarget::REPLACE_FILE, StillWrite::WRITTEN},
+    };
+    { std::ofstream(file) << "the user's file"; }
+    fs::create_symlink(file, link);
+    fs::create_directory(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file_before = still_check::read_file(file);
+        EXPECT_EQ(write_jpeg_still(c.path, picture_of(rgb), c.target), c.result);
+        if (c.result == StillWrite::WRITTEN) {
+            const auto jpeg = still_check::read_jpeg(c.path);
+            EXPECT_TRUE(jpeg.readable);
+            EXPECT_GT(still_check::psnr(jpeg.rgb, rgb), 35.0);
+        } else {
+            EXPECT_EQ(still_check::read_file(file), file_before);
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_empty(folder));
+    const std::vector<std::string> expected = {"file.jpg", "folder.jpg", "link.jpg", "new.jpg",
+                                               "other.jpg"};
+    EXPECT_EQ(names_in(dir), expected);
 }
 
 // Any size is written as given; a picture whose bytes do not fill its size, or a failed
