@@ -1,12 +1,17 @@
 // setting.ini, the program folder, the reading rule and the shipped language files.
 #include <QDir>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
 #include <string>
 
 #include "app/app_paths.h"
+#include "app/control_ids.h"
 #include "app/localisation.h"
+#include "app/main_window.h"
 #include "app/platform_services.h"
 #include "app/profile_file.h"
 #include "app/qt_platform.h"
@@ -171,22 +176,53 @@ private slots:
         QCOMPARE(shell_url(folder, build).toLocalFile(), QString::fromStdString(folder));
     }
 
-    void test_platform_answers_from_its_script() {
-        test_platform->open_file_answers.push_back({"/a/b.mp4", "/a/c d.mkv"});
-        test_platform->open_file_answers.push_back({});
-        std::vector<std::string> paths;
-        QVERIFY(platform().open_files({{"Media", "*.mp4;*.mkv"}}, paths));
-        QCOMPARE(paths, (std::vector<std::string>{"/a/b.mp4", "/a/c d.mkv"}));
-        QVERIFY(!platform().open_files({}, paths));
-        QVERIFY(!platform().open_files({}, paths));  // nothing scripted: Cancel
-        QCOMPARE(test_platform->open_file_filters.size(), size_t(3));
-        test_platform->folder_answers.push_back("/out");
-        QCOMPARE(platform().pick_folder("Choose"), std::string("/out"));
-        QCOMPARE(platform().pick_folder("Choose"), std::string());
-        platform().message_box("hello");
-        platform().shell_open("help.html");
-        QCOMPARE(test_platform->message_boxes, std::vector<std::string>{"hello"});
-        QCOMPARE(test_platform->shell_requests, std::vector<std::string>{"help.html"});
+    // The program run from the build folder, with the test platform standing in for the
+    // desktop as the real one would present itself: it reports the program file the
+    // desktop reports for velmora. The program must find setting.ini and the shipped
+    // language file beside that file, and hand the desktop only what the real platform
+    // can take: filters whose ;-separated patterns hold no blank (the real file dialog
+    // turns each ; into a blank) and a help address that the real shell resolves to the
+    // page shipped beside the program.
+    void run_from_the_build_it_asks_the_desktop_for_what_ships_beside_it() {
+        CTestPlatform desktop(VELMORA_PROGRAM);
+        set_platform(&desktop);
+        const std::string build = VELMORA_BUILD_DIR;
+        QCOMPARE(executable_dir(), build);
+        const std::string setting_before = read_file(build + "/setting.ini");
+        {
+            CMainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            // Texts of the shipped languages/english.ini that the build's setting.ini names.
+            QCOMPARE(language_file, std::string("english.ini"));
+            QCOMPARE(qobject_cast<QTabBar*>(window.control(IDC_MODE_TAB))->tabText(0),
+                     QString("Cut"));
+            qobject_cast<QPushButton*>(window.control(IDC_OPEN_FILE))->click();  // cancelled
+        }
+        QCOMPARE(desktop.open_file_filters.size(), size_t(1));
+        const std::vector<FileFilter>& filters = desktop.open_file_filters[0];
+        QCOMPARE(filters.size(), size_t(2));
+        QCOMPARE(filters[0].name, std::string("All media files"));
+        QCOMPARE(filters[1].name, std::string("All files"));
+        QCOMPARE(filters[1].patterns, std::string("*.*"));
+        const QStringList patterns = QString::fromStdString(filters[0].patterns).split(';');
+        QVERIFY(patterns.size() > 1);
+        for (const QString& pattern : patterns) {
+            QVERIFY2(QRegularExpression("^\\*\\.[a-z0-9]+$").match(pattern).hasMatch(),
+                     qPrintable(pattern));
+        }
+        // The help address the program sends after a failed job, as the real shell reads it.
+        const std::string help = main_texts.get(APP_HELP_URL);
+        QCOMPARE(help, std::string("help.html"));
+        const QUrl opened = shell_url(help, executable_dir());
+        QCOMPARE(opened, QUrl::fromLocalFile(QString::fromStdString(build + "/help.html")));
+        QVERIFY(QFile::exists(opened.toLocalFile()));
+        // Nothing else reached the desktop, and the setting beside the program is as it was.
+        QVERIFY(desktop.message_boxes.empty());
+        QVERIFY(desktop.shell_requests.empty());
+        QCOMPARE(read_file(build + "/setting.ini"), setting_before);
+        language_file.clear();
+        set_platform(test_platform.get());
     }
 };
 

@@ -16,6 +16,15 @@ struct Message {
     bool operator==(const Message&) const = default;
 };
 
+// A failed comparison names the messages it saw.
+char* toString(const Message& m) {
+    const QByteArray kind = m.type == MSG_SLIDER_MOVING     ? "moving"
+                            : m.type == MSG_SLIDER_RELEASED ? "released"
+                                                            : QByteArray::number(m.type);
+    return qstrdup(kind + "(" + QByteArray::number(m.pos) + ") from " +
+                   QByteArray::number(m.control_id));
+}
+
 // Stands in for the main window: records every slider message in arrival order.
 class Recorder : public QWidget {
 public:
@@ -146,11 +155,13 @@ private slots:
         }
         QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(300, 8));
         deliver();
-        QVector<Message> expected;
-        for (int x : {100, 150, 200, 250, 300}) {
-            expected.append(moving(slider->pixel_to_pos(x)));
-        }
-        expected.append(released(slider->pixel_to_pos(300)));
+        // The thumb's centre travels 593 pixels (620 wide, less the right margin of 4 and
+        // the thumb's 23) from 11, half the thumb; the press lands 89 pixels from the thumb
+        // at 0, so nothing is grabbed off centre. A pixel x gives trunc((x - 11) / 593 *
+        // 1000): x - 11 = 89, 139, 189, 239, 289 give 150.08, 234.40, 318.72, 403.04,
+        // 487.35. The release posts where the last move left the thumb.
+        const QVector<Message> expected = {moving(150), moving(234), moving(318),
+                                           moving(403), moving(487), released(487)};
         QCOMPARE(parent->messages, expected);
     }
 

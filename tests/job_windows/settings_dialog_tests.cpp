@@ -41,12 +41,6 @@ QStringList entries(QComboBox* list) {
     return texts;
 }
 
-QStringList q_list(const ValueList& values) {
-    QStringList texts;
-    for (const std::string& e : values.entries) texts << q(e);
-    return texts;
-}
-
 template <class D>
 QComboBox* combo(D* dialog, int id) {
     return qobject_cast<QComboBox*>(dialog->control(id));
@@ -64,6 +58,18 @@ void click(D* dialog, int id) {
 
 constexpr int CUT_LISTS[] = {1105, 1190, 1191, 1065, 1192, 1197};
 constexpr int MERGE_LISTS[] = {1105, 1063, 1065, 1066, 1067, 1070, 1068, 1064, 1069};
+
+// The output formats both dialogs offer, in the order of their preset numbers; "Windos" is
+// the label's spelling as the program has always shown it.
+const QStringList FORMATS = {"MP4 - (MPEG4 AAC) MPEG4 (*.mp4)",  "MP4 - (H264 AAC) AVC(*.mp4)",
+                             "AVI - Video Format (*.avi)",       "FLV - Flash Video (*.flv)",
+                             "WMV - Windos Media Video (*.wmv)", "MOV - QuickTime Video(*.mov)",
+                             "MKV - Matroska Video(*.mkv)"};
+const QStringList VIDEO_RATES = {"1500 kbps",  "2000 kbps",  "2500 kbps", "3000 kbps",
+                                 "4000 kbps",  "5000 kbps",  "6000 kbps", "8000 kbps",
+                                 "12000 kbps", "16000 kbps", "20000 kbps"};
+const QStringList SIZES = {"320*240", "640*480",  "720*480",  "720*576",
+                           "960*540", "1024*768", "1280*720", "1920*1080"};
 
 }  // namespace
 
@@ -83,6 +89,78 @@ private slots:
     void init() { env = std::make_unique<JobTestEnv>(); }
     void cleanup() { env.reset(); }
 
+    // Every list of both dialogs: its entries in order and the one selected on opening,
+    // as the dialogs offered them when this was written (read once off the running
+    // dialogs and checked by hand: rates and sizes rise, the formats are the seven
+    // presets', a merge offers no audio rate under 64 kbps and lists 44100 Hz first).
+    void lists_offer_their_entries_data() {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("cut format") << false << 1105 << FORMATS << FORMATS[0];
+        QTest::newRow("cut video rate") << false << 1190 << VIDEO_RATES << "3000 kbps";
+        QTest::newRow("cut size") << false << 1191 << SIZES << "320*240";
+        // The first entry keeps the source's rate; its text comes from the language file,
+        // which for these tests names its own key.
+        QTest::newRow("cut frame rate")
+            << false << 1065
+            << QStringList{"JIEMIAN.ywjyy", "8.0 fps",    "10.0 fps", "12.0 fps", "14.985 fps",
+                           "15.0 fps",      "23.975 fps", "24.0 fps", "25.0 fps", "29.97 fps",
+                           "30.0 fps",      "50.0 fps",   "60.0 fps"}
+            << "JIEMIAN.ywjyy";
+        QTest::newRow("cut audio rate")
+            << false << 1192 << QStringList{"32 kbps",  "64 kbps",  "96 kbps",  "128 kbps",
+                                            "160 kbps", "192 kbps", "256 kbps", "320 kbps"}
+            << "128 kbps";
+        QTest::newRow("cut sample rate")
+            << false << 1197 << QStringList{"22050 Hz", "32000 Hz", "44100 Hz", "48000 Hz"}
+            << "44100 Hz";
+        QTest::newRow("merge format") << true << 1105 << FORMATS << FORMATS[0];
+        QTest::newRow("merge video rate") << true << 1066 << VIDEO_RATES << "3000 kbps";
+        QTest::newRow("merge size") << true << 1063 << SIZES << "320*240";
+        // No entry keeps the source's rate: the files joined may each have their own.
+        QTest::newRow("merge frame rate")
+            << true << 1065
+            << QStringList{"10.0 fps", "15.0 fps",  "20.0 fps", "23.975 fps", "24.0 fps",
+                           "25.0 fps", "29.97 fps", "30.0 fps", "50.0 fps",   "60.0 fps"}
+            << "29.97 fps";
+        QTest::newRow("merge audio rate")
+            << true << 1070 << QStringList{"64 kbps",  "96 kbps",  "128 kbps", "160 kbps",
+                                           "192 kbps", "256 kbps", "320 kbps"}
+            << "192 kbps";
+        QTest::newRow("merge sample rate")
+            << true << 1067 << QStringList{"44100 Hz", "48000 Hz", "22050 Hz", "32000 Hz"}
+            << "44100 Hz";
+        QTest::newRow("merge channels")
+            << true << 1068 << QStringList{"1 Channel Mono", "2 Channel Stereo"}
+            << "2 Channel Stereo";
+        QTest::newRow("merge video codec") << true << 1064 << QStringList{"MPEG4"} << "MPEG4";
+        QTest::newRow("merge audio codec") << true << 1069 << QStringList{"AAC"} << "AAC";
+    }
+    void lists_offer_their_entries() {
+        QFETCH(bool, merge);
+        QFETCH(int, id);
+        QFETCH(QStringList, offered);
+        QFETCH(QString, selected);
+        auto check = [&](auto* d) {
+            QComboBox* list = combo(d, id);
+            QVERIFY(list);
+            QCOMPARE(entries(list), offered);
+            QCOMPARE(list->currentText(), selected);
+            // Drop-down lists: nothing can be typed in.
+            QVERIFY(!list->isEditable());
+            d->reject();
+        };
+        if (merge) {
+            CMergeSettingsDialog dialog;
+            run<CMergeSettingsDialog>(dialog, check);
+        } else {
+            CCutSettingsDialog dialog;
+            run<CCutSettingsDialog>(dialog, check);
+        }
+    }
+
     void cut_dialog_opens_with_texts_direct_method_greyed_defaults_and_last_folder() {
         const std::string folder = env->new_folder("last folder ünï");
         write_setting("PATH", "name", folder);
@@ -99,9 +177,7 @@ private slots:
             QVERIFY(qobject_cast<QRadioButton*>(d->control(1189))->isChecked());
             for (int id : CUT_LISTS)
                 QVERIFY2(!d->control(id)->isEnabled(), qPrintable(QString::number(id)));
-            QCOMPARE(entries(combo(d, 1105)), q_list(format_list()));
-            QCOMPARE(entries(combo(d, 1065)),
-                     q_list(frame_rate_list(JobLauncher::CUT, key_text("JIEMIAN", "ywjyy"))));
+            // The entries of every list: lists_offer_their_entries.
             QCOMPARE(combo(d, 1190)->currentText(), QString("3000 kbps"));
             QCOMPARE(combo(d, 1191)->currentText(), QString("320*240"));
             QCOMPARE(combo(d, 1065)->currentIndex(), 0);

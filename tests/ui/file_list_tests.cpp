@@ -197,22 +197,23 @@ private slots:
     void cut_mode_takes_the_last_of_two_files() {
         WindowUnderTest w;
         QVERIFY(w.control<QPushButton>(IDC_ADD)->isHidden());
-        w.add({fixture("filelist_8fps.mp4"), fixture("filelist_90s.mp4")});
-        QCOMPARE(w.window->cut_source_path, fixture("filelist_90s.mp4"));
+        w.add({fixture("filelist_90s.mp4"), fixture("numbered.mp4")});
+        QCOMPARE(w.window->cut_source_path, fixture("numbered.mp4"));
+        // numbered.mp4 lasts 12 s (its recipe; ffprobe's format duration 12.000000).
         QCOMPARE(w.text(IDC_START_TIME), QString("00:00:00.000"));
-        QCOMPARE(w.text(IDC_END_TIME), QString("00:01:30.500"));
-        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:01:30.500"));
-        QCOMPARE(w.text(IDC_TIME_LABEL), QString("00:00:00.000 / 00:01:30.500"));
+        QCOMPARE(w.text(IDC_END_TIME), QString("00:00:12.000"));
+        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:12.000"));
+        QCOMPARE(w.text(IDC_TIME_LABEL), QString("00:00:00.000 / 00:00:12.000"));
         QCOMPARE(w.list()->rowCount(), 0);
         // Add stays hidden once a file is loaded, also after a trip to merge mode.
         w.select_tab(1);
         w.select_tab(0);
         QVERIFY(w.control<QPushButton>(IDC_ADD)->isHidden());
 
-        // The picture is the start of the second file.
-        const QImage reference = grabbed_picture(fixture("filelist_90s.mp4"), 0.0);
-        QVERIFY(!reference.isNull());
-        QCOMPARE(shown(w.frame()), stretched(reference, w.frame()->size()));
+        // One picture drawn, the start of the file kept: the key picture at 0 s of
+        // numbered.mp4 carries the number 0; a picture of the first file reads as none.
+        QCOMPARE(w.frame()->draws(), 1);
+        QCOMPARE(picture_number(shown(w.frame())), 0);
     }
 
     void cut_mode_rejection_leaves_the_preview_as_it_was() {

@@ -70,21 +70,23 @@ private slots:
         WindowUnderTest w;
         QVERIFY(!w.slider()->isEnabled());
         QCOMPARE(w.frame()->draws(), 0);
-        w.add({fixture("filelist_90s.mp4")});
+        w.add({fixture("numbered.mp4")});
         QVERIFY(w.slider()->isEnabled());
         QCOMPARE(w.slider()->get_range_start_mark(), 0);
         QCOMPARE(w.slider()->get_range_end_mark(), 1000);
         QCOMPARE(w.window->preview_position_s, 0.0);
         QCOMPARE(w.frame()->draws(), 1);
-        QCOMPARE(shown(w.frame()),
-                 stretched(grabbed_picture(fixture("filelist_90s.mp4"), 0.0), w.frame()->size()));
+        // The first picture of numbered.mp4 carries the number 0; the frame is given it at
+        // the preview's own size and stretches it over itself.
+        QCOMPARE(w.frame()->picture().size(), QSize(320, 240));
+        QCOMPARE(picture_number(shown(w.frame())), 0);
         // The picture goes from memory to the frame: no still file beside the program.
         QVERIFY(!QFile::exists(QString::fromStdString(w.still_path())));
     }
 
     void a_drag_asks_for_every_step_and_shows_where_it_ends() {
         WindowUnderTest w;
-        w.add({fixture("filelist_90s.mp4")});
+        w.add({fixture("numbered.mp4")});
         const QImage start_picture = shown(w.frame());
         const quint64 requests = w.window->pictures_requested();
         const int draws = w.frame()->draws();
@@ -109,15 +111,13 @@ private slots:
 
         const int pos = w.slider()->get_pos();
         QCOMPARE(pos, 635);
-        // 635/1000 of 90.5 s, the fraction in single precision: 57.4675 s.
-        QCOMPARE(w.text(IDC_TIME_LABEL), QString("00:00:57.467 / 00:01:30.500"));
-        QCOMPARE(w.window->preview_pos_ms, 57467);
-        QCOMPARE(w.window->preview_position_s, double(0.635f) * 90.5);
-        const QImage end_picture = shown(w.frame());
-        QVERIFY(end_picture != start_picture);
-        QCOMPARE(end_picture, stretched(grabbed_picture(fixture("filelist_90s.mp4"),
-                                                        w.window->preview_position_s),
-                                        w.frame()->size()));
+        // 635/1000 of 12 s, the fraction in single precision (0.63499999): 7.6199999 s.
+        QCOMPARE(w.text(IDC_TIME_LABEL), QString("00:00:07.619 / 00:00:12.000"));
+        QCOMPARE(w.window->preview_pos_ms, 7619);
+        // The picture shown is the key picture at or before 7.62 s: the one at 7.40 s,
+        // picture 185 (numbered.mp4's recipe: 25 pictures a second).
+        QCOMPARE(picture_number(start_picture), 0);
+        QCOMPARE(picture_number(shown(w.frame())), 185);
     }
 
     void slider_ends_and_keys() {
@@ -158,15 +158,16 @@ private slots:
     // the folder where a still file used to be read from.
     void a_repaint_draws_the_picture_held_in_memory() {
         WindowUnderTest w;
-        w.add({fixture("filelist_8fps.mp4")});
+        w.add({fixture("numbered.mp4")});
         const QImage before = shown(w.frame());
         QImage red(320, 240, QImage::Format_RGB32);
         red.fill(QColor(255, 0, 0));
         QVERIFY(red.save(QString::fromStdString(w.still_path()), "JPG", 80));
         w.window->repaint();
         QCOMPARE(shown(w.frame()), before);
-        QCOMPARE(w.frame()->picture().convertToFormat(QImage::Format_RGB888),
-                 grabbed_picture(fixture("filelist_8fps.mp4"), 0.0));
+        // Held and shown: the first picture of numbered.mp4, number 0.
+        QCOMPARE(picture_number(w.frame()->picture()), 0);
+        QCOMPARE(picture_number(before), 0);
         // What the frame is given is what it shows, stretched.
         w.frame()->draw_picture(red);
         const QImage now = shown(w.frame());
@@ -194,18 +195,56 @@ private slots:
         QCOMPARE(w.text(IDC_END_TIME), QString("00:00:06.034"));
     }
 
-    void the_slider_previews_the_cut_source_after_merge_adds() {
+    // A press on the slider of numbered.mp4 shows the key picture at or before the time
+    // the position stands for. The position is the pixel's, by hand: trunc((x - 11) / 593
+    // * 1000), the thumb's travel being 593 pixels from its centre at 11. The time is that
+    // fraction in single precision times 12 s, cut to milliseconds. The key pictures
+    // (numbered.mp4's recipe, 25 pictures a second) are at 0, 1.48, 3.08, 4.52, 5.96,
+    // 7.40, 9.00 and 10.44 s: pictures 0, 37, 77, 113, 149, 185, 225 and 261.
+    void slider_steps_show_the_key_picture_at_or_before_the_position_data() {
+        QTest::addColumn<int>("pixel");
+        QTest::addColumn<bool>("merge_add_first");  // a file added in merge mode before
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<QString>("time_label");
+        QTest::addColumn<int>("number");
+        // 25 / 593 * 1000 = 42.2; 0.042 in single precision times 12 s is 0.50399999 s.
+        QTest::newRow("first group") << 36 << false << 42 << "00:00:00.503 / 00:00:12.000" << 0;
+        // The two pixels either side of the key picture at 3.08 s: 152 / 593 * 1000 =
+        // 256.3 gives 3.072 s; 153 / 593 * 1000 = 258.01 gives 0.25799999 * 12 = 3.0959998.
+        QTest::newRow("a step before a key")
+            << 163 << false << 256 << "00:00:03.072 / 00:00:12.000" << 37;
+        QTest::newRow("a step after a key")
+            << 164 << false << 258 << "00:00:03.095 / 00:00:12.000" << 77;
+        // 247 / 593 * 1000 = 416.5: 4.992 s.
+        QTest::newRow("about 5 s") << 258 << false << 416 << "00:00:04.992 / 00:00:12.000" << 113;
+        // 445 / 593 * 1000 = 750.4: 0.75 * 12 is 9 s exactly, the time of a key picture.
+        QTest::newRow("on a key") << 456 << false << 750 << "00:00:09.000 / 00:00:12.000" << 225;
+        QTest::newRow("beyond the right end")
+            << 10000 << false << 1000 << "00:00:12.000 / 00:00:12.000" << 261;
+        // 297 / 593 * 1000 = 500.8: 6 s. A file added in merge mode is no cut source.
+        QTest::newRow("after a merge-mode add")
+            << PIXEL_OF_500 << true << 500 << "00:00:06.000 / 00:00:12.000" << 149;
+    }
+    void slider_steps_show_the_key_picture_at_or_before_the_position() {
+        QFETCH(int, pixel);
+        QFETCH(bool, merge_add_first);
+        QFETCH(int, pos);
+        QFETCH(QString, time_label);
+        QFETCH(int, number);
         WindowUnderTest w;
-        w.add({fixture("filelist_90s.mp4")});
-        w.select_tab(1);
-        w.add({fixture("filelist_8fps.mp4")}, IDC_ADD_FILE);
-        w.select_tab(0);
-        press_slider(w.slider(), PIXEL_OF_500);
-        QTRY_COMPARE(w.text(IDC_TIME_LABEL), QString("00:00:45.250 / 00:01:30.500"));
+        w.add({fixture("numbered.mp4")});
+        if (merge_add_first) {
+            w.select_tab(1);
+            w.add({fixture("filelist_8fps.mp4")}, IDC_ADD_FILE);
+            w.select_tab(0);
+        }
+        const int draws = w.frame()->draws();
+        press_slider(w.slider(), pixel);
+        QTRY_COMPARE(w.text(IDC_TIME_LABEL), time_label);
         QVERIFY(w.wait_for_preview());
-        QCOMPARE(shown(w.frame()), stretched(grabbed_picture(fixture("filelist_90s.mp4"),
-                                                             w.window->preview_position_s),
-                                             w.frame()->size()));
+        QCOMPARE(w.slider()->get_pos(), pos);
+        QVERIFY(w.frame()->draws() > draws);
+        QCOMPARE(picture_number(shown(w.frame())), number);
     }
 
     void start_and_end_points_before_a_file_do_nothing() {
@@ -280,27 +319,51 @@ private slots:
         QCOMPARE(channel_row(w.slider()), spans(w.slider(), 0, width));
     }
 
+    // Times typed into the edits of filelist_90s.mp4 (90.5 s); an empty cell leaves that
+    // edit as loading filled it.
+    void typed_times_change_only_the_length_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("length");
+        QTest::newRow("end only") << "00:00:40.250"
+                                  << ""
+                                  << "00:00:40.250";
+        QTest::newRow("start only") << ""
+                                    << "00:00:10.000"
+                                    << "00:01:20.500";
+        QTest::newRow("start after the end") << "00:00:40.250"
+                                             << "00:01:00.000"
+                                             << "00:00:00.000";
+        QTest::newRow("no digits read as 0") << "00:00:40.250"
+                                             << "abc"
+                                             << "00:00:40.250";
+        // "5" alone reads as 5 s and 5 ms.
+        QTest::newRow("a lone digit") << "00:00:40.250"
+                                      << "5"
+                                      << "00:00:35.245";
+    }
     void typed_times_change_only_the_length() {
+        QFETCH(QString, end);
+        QFETCH(QString, start);
+        QFETCH(QString, length);
         WindowUnderTest w;
         w.add({fixture("filelist_90s.mp4")});
         const int draws = w.frame()->draws();
-        auto* end = w.control<QLineEdit>(IDC_END_TIME);
-        end->selectAll();
-        QTest::keyClicks(end, "00:00:40.250");
-        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:40.250"));
-        auto* start = w.control<QLineEdit>(IDC_START_TIME);
-        start->selectAll();
-        QTest::keyClicks(start, "00:01:00.000");  // after the end
-        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:00.000"));
-        start->selectAll();
-        QTest::keyClicks(start, "abc");  // no digits: reads as 0
-        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:40.250"));
-        // "5" alone reads as 5 s and 5 ms.
-        start->selectAll();
-        QTest::keyClicks(start, "5");
-        QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:35.245"));
+        const quint64 requests = w.window->pictures_requested();
+        const std::pair<int, QString> typed[] = {{IDC_END_TIME, end}, {IDC_START_TIME, start}};
+        for (const auto& [id, text] : typed) {
+            if (text.isEmpty()) continue;
+            auto* edit = w.control<QLineEdit>(id);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            QCOMPARE(edit->text(), text);
+        }
+        QCOMPARE(w.text(IDC_LENGTH_TEXT), length);
+        // Typing moves no mark and asks for no picture.
+        QCOMPARE(w.slider()->get_range_start_mark(), 0);
         QCOMPARE(w.slider()->get_range_end_mark(), 1000);
         QCOMPARE(w.slider()->range_mark_mode, MARKS_NONE);
+        QCOMPARE(w.window->pictures_requested(), requests);
         QCOMPARE(w.frame()->draws(), draws);
     }
 

@@ -2,11 +2,10 @@
 
 #include <QFile>
 #include <QTest>
+#include <cmath>
 #include <fstream>
 
 #include "app/platform_services.h"
-#include "engine/jpeg_still.h"
-#include "engine/preview_grabber.h"
 
 std::string fixture(const std::string& name) {
     return std::string(VELMORA_FIXTURE_DIR) + "/" + name;
@@ -74,15 +73,34 @@ QImage shown(CPreviewFrame* frame) {
     return frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-QImage grabbed_picture(const std::string& path, double position_s) {
-    const StillPicture still = grab_picture(path, position_s, STILL_WIDTH, STILL_HEIGHT);
-    if (!still.ok()) return {};
-    return QImage(still.rgb.data(), still.width, still.height, still.width * 3,
-                  QImage::Format_RGB888)
-        .copy();
-}
-
-QImage stretched(const QImage& picture, QSize size) {
-    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB32);
+int picture_number(const QImage& picture) {
+    constexpr int W = 320, H = 240, BAND = 80;
+    // Levels are 14 apart: a pixel more than 6 off its digit's level is no flat band.
+    constexpr int MOST_OFF_A_LEVEL = 6;
+    if (picture.isNull()) return -1;
+    const QImage gray = picture.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_Grayscale8);
+    int number = 0;
+    for (int band = 0, weight = 1; band < 3; ++band, weight *= 16) {
+        // The middle rows of the band: its edges blur into the next band.
+        const int first_row = band * BAND + 20, end_row = band * BAND + 60;
+        const int first_column = 20, end_column = W - 20;
+        double sum = 0;
+        int count = 0;
+        for (int y = first_row; y < end_row; ++y) {
+            const uchar* row = gray.constScanLine(y);
+            for (int x = first_column; x < end_column; ++x, ++count) sum += row[x];
+        }
+        const long digit = std::lround((sum / count - 16.0) / 14.0);
+        if (digit < 0 || digit > 15) return -1;
+        const int level = 16 + 14 * static_cast<int>(digit);
+        for (int y = first_row; y < end_row; ++y) {
+            const uchar* row = gray.constScanLine(y);
+            for (int x = first_column; x < end_column; ++x) {
+                if (std::abs(row[x] - level) > MOST_OFF_A_LEVEL) return -1;
+            }
+        }
+        number += static_cast<int>(digit) * weight;
+    }
+    return number;
 }

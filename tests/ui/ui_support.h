@@ -66,7 +66,10 @@ QByteArray file_bytes(const std::string& path);
 
 // The picture the preview frame shows, as drawn on the screen.
 QImage shown(CPreviewFrame* frame);
-// The preview picture of `path` at position_s as the engine grabs it (320 x 240), and the
-// same stretched over `size` as the frame draws it.
-QImage grabbed_picture(const std::string& path, double position_s);
-QImage stretched(const QImage& picture, QSize size);
+
+// The number a picture of numbered.mp4 and its kin carries (tests/fixtures/
+// extra_identity.sh), read as picture_numbers reads a decode: the picture scaled to
+// 320x240 gray, the middle rows of each 80-row band taken as the base-16 digit d of
+// level 16 + 14 * d, lowest first. -1 when a band is not flat at a digit's level, so a
+// picture of some other file never passes for a number.
+int picture_number(const QImage& picture);
