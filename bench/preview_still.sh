@@ -46,7 +46,8 @@ in=$media/h264_1080p.mp4
 # picture at the key time (0, 12, 30 s), and at only 22.6 to 25.8 dB with the picture
 # after it or the one at the position, so the same picture is written on both sides.
 # Without -fps_mode passthrough ffmpeg's picture at 13.333 s was another one (25.3 dB).
-# check_still below repeats the comparison on every run of this script.
+# check_still below repeats the comparison on every run of this script. Both sides replace
+# the still of the round before (ffmpeg -y, velmora-cli --overwrite).
 still_min_psnr=33
 
 check_still() {
@@ -84,6 +85,6 @@ for at in 00:00:00.000 00:00:13.333 00:00:31.100; do
     secs=$(awk -F: '{ printf "%.3f", $1 * 3600 + $2 * 60 + $3 }' <<<"$at")
     rm -f "$tmp/velmora.jpg" "$tmp/ffmpeg.jpg"
     compare_rounds "still@$at" \
-        "$build/velmora-cli still $in --at $at --out $tmp/velmora.jpg" \
+        "$build/velmora-cli still $in --at $at --overwrite --out $tmp/velmora.jpg" \
         "ffmpeg -nostdin -loglevel error -y -noaccurate_seek -ss $secs -i $in -an -frames:v 1 -fps_mode passthrough -vf scale=320:240:flags=bicubic -q:v 3 $tmp/ffmpeg.jpg"
 done

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 
 #include "app/control_ids.h"
@@ -283,37 +284,45 @@ private slots:
         QVERIFY(fs::is_empty(out));
     }
 
+    // The cut holds what the marks ask for, by the numbers its pictures carry
+    // (numbered.mp4: key pictures at 1.48 and 3.08 s, 25 pictures a second, its recipe),
+    // and the CLI, given the same marks, writes the same packets.
     void direct_cut_of_a_marked_range_matches_the_cli() {
-        const std::string source = fixture("h264_aac.mp4");
+        const std::string source = fixture("numbered.mp4");
         const std::string out = env->new_folder("out ç");
         // Added as a user adds it: the file dialog answers with the fixture.
         desktop().open_file_answers = {{source}};
         qobject_cast<QAbstractButton*>(window->control(IDC_ADD))->click();
         QCOMPARE(window->cut_source_path, source);
-        load_cut(source, "00:00:02.000", "00:00:05.000");
+        load_cut(source, "00:00:03.040", "00:00:05.000");
         convert(choose(out));
-        const std::string written = out + "/h264_aac.mp4";
+        const std::string written = out + "/numbered.mp4";
         expect_clean(written);
         QCOMPARE(desktop().message_boxes, one(MSG_CUT_DONE));
         QCOMPARE(desktop().shell_requests, std::vector<std::string>{out});
         QCOMPARE(statuses(), std::vector<FileStatus>{FileStatus::DONE});
         QCOMPARE(launcher().last_result().output_path, written);
         QVERIFY(!launcher().progress_dialog->isVisible());
-        const double length = duration_of(written);
-        QVERIFY2(length >= 2.9 && length < 4.1, qPrintable(QString::number(length)));
-        // The same cut by velmora-cli gives the same packets.
+        // From the key picture before 3.04 s (1.48 s: picture 37) through the last picture
+        // shown before 5 s (124), each once.
+        const std::vector<int> numbers = picture_numbers(written);
+        QVERIFY(!numbers.empty());
+        QCOMPARE(numbers.front(), 37);
+        QVERIFY2(numbers.back() >= 124 && numbers.back() <= 126,
+                 qPrintable(QString::number(numbers.back())));
+        for (size_t i = 1; i < numbers.size(); ++i) QCOMPARE(numbers[i], numbers[i - 1] + 1);
         const std::string cli_out = env->new_folder("cli");
-        const CommandResult cli = run_command({cli_path(), "cut", source, "--start", "00:00:02.000",
+        const CommandResult cli = run_command({cli_path(), "cut", source, "--start", "00:00:03.040",
                                                "--end", "00:00:05.000", "--out-dir", cli_out});
         QCOMPARE(cli.exit_code, 0);
-        QCOMPARE(packet_pts(written, "v:0"), packet_pts(cli_out + "/h264_aac.mp4", "v:0"));
-        QCOMPARE(packet_pts(written, "a:0"), packet_pts(cli_out + "/h264_aac.mp4", "a:0"));
+        QCOMPARE(packet_pts(written, "v:0"), packet_pts(cli_out + "/numbered.mp4", "v:0"));
+        QCOMPARE(packet_pts(written, "a:0"), packet_pts(cli_out + "/numbered.mp4", "a:0"));
     }
-
+    // Re-encoded from exactly the start: pictures 34 (1.36 s) to 83, the source's rate kept.
     void reencoded_cut_writes_the_chosen_profile_like_the_cli() {
-        const std::string source = fixture("mpeg4_mp3.avi");
+        const std::string source = fixture("numbered.mp4");
         const std::string out = env->new_folder("out");
-        load_cut(source, "00:00:01.000", "00:00:03.000");
+        load_cut(source, "00:00:01.360", "00:00:03.360");
         convert(choose(out, true, 1, "640*480", "piece"));
         const std::string written = out + "/piece.mp4";
         expect_clean(written);
@@ -322,12 +331,13 @@ private slots:
         QCOMPARE(q(stream_of(info, "video")["codec_name"]), QString("h264"));
         QCOMPARE(stream_of(info, "video")["width"].get<int>(), 640);
         QCOMPARE(q(stream_of(info, "audio")["codec_name"]), QString("aac"));
-        const double length = duration_of(written);
-        QVERIFY2(std::abs(length - 2.0) < 0.15, qPrintable(QString::number(length)));
+        std::vector<int> expected(50);
+        std::iota(expected.begin(), expected.end(), 34);
+        QCOMPARE(picture_numbers(written), expected);
         const std::string cli_out = env->new_folder("cli");
         const CommandResult cli =
-            run_command({cli_path(), "cut", source, "--start", "00:00:01.000", "--end",
-                         "00:00:03.000", "--out-dir", cli_out, "--name", "piece", "--reencode",
+            run_command({cli_path(), "cut", source, "--start", "00:00:01.360", "--end",
+                         "00:00:03.360", "--out-dir", cli_out, "--name", "piece", "--reencode",
                          "--preset", "1", "--size", "640*480"});
         QCOMPARE(cli.exit_code, 0);
         QCOMPARE(packet_pts(written, "v:0"), packet_pts(cli_out + "/piece.mp4", "v:0"));
