@@ -8,8 +8,9 @@
 
 namespace {
 
-// The muxer's buffer: writes reach the file in pieces of this size.
-constexpr int IO_BUFFER_BYTES = 64 * 1024;
+// The muxer's buffer: writes reach the file in pieces of this size, as large as FFmpeg's own
+// file writer makes them.
+constexpr int IO_BUFFER_BYTES = 256 * 1024;
 
 // Every byte is written or the write fails with the system's reason, which the muxer
 // then returns from the write that needed it (a full disk, a file size limit).
@@ -102,6 +103,9 @@ bool CJobOutput::open_and_write_header() {
     }
     ctx_->pb = io_.get();
     ctx_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Left to itself the muxer flushes our own writer after every packet (one system
+    // call a packet); the buffer is written when full, as a plain file's would be.
+    ctx_->flush_packets = 0;
     last_error_ =
         ctx_->nb_streams == 0 ? AVERROR(EINVAL) : avformat_write_header(ctx_.get(), nullptr);
     if (last_error_ < 0) {
