@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -183,6 +184,8 @@ int CAudioTranscoder::push_silence(int64_t samples) {
 }
 
 int CAudioTranscoder::prepare_resampler(const AVFrame* frame) {
+    if (frame->ch_layout.nb_channels < 1 || frame->ch_layout.nb_channels > MAX_SOURCE_CHANNELS)
+        return AVERROR(ENOTSUP);
     AVChannelLayout layout{};
     int ret = frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC
                   ? (av_channel_layout_default(&layout, frame->ch_layout.nb_channels), 0)
@@ -221,6 +224,16 @@ int CAudioTranscoder::prepare_resampler(const AVFrame* frame) {
                               static_cast<AVSampleFormat>(in_format_), in_rate_, 0, nullptr);
     resampler_.reset(swr);
     if (ret < 0) return ret;
+    // Channels without names (no layout the source declares or FFmpeg knows for their
+    // count) have no rule of their own for a downmix: every output channel gets the mean
+    // of them all, so nothing of the sound is lost.
+    if (in_layout_.order == AV_CHANNEL_ORDER_UNSPEC &&
+        in_layout_.nb_channels != enc->ch_layout.nb_channels) {
+        const int ins = in_layout_.nb_channels, outs = enc->ch_layout.nb_channels;
+        std::vector<double> matrix(static_cast<size_t>(ins) * outs, 1.0 / ins);
+        ret = swr_set_matrix(swr, matrix.data(), ins);
+        if (ret < 0) return ret;
+    }
     ret = swr_init(swr);
     if (ret < 0) return ret;
     if (job_) job_->resampler = swr;
@@ -290,14 +303,17 @@ int CAudioTranscoder::take_frame(AVFrame* frame, const PacketSink& sink) {
 
     ret = prepare_resampler(frame);
     if (ret < 0) return ret;
-    const uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
     const auto format = static_cast<AVSampleFormat>(frame->format);
     const int channels = frame->ch_layout.nb_channels;
     const bool planar = av_sample_fmt_is_planar(format);
     const int step = av_get_bytes_per_sample(format) * (planar ? 1 : channels);
-    for (int c = 0; c < (planar ? channels : 1) && c < AV_NUM_DATA_POINTERS; ++c)
+    // The resampler reads one plane a channel of planar sound, however many channels
+    // there are (a frame keeps those beyond the first eight in extended_data only).
+    std::vector<const uint8_t*> planes(
+        static_cast<size_t>(std::max(planar ? channels : 1, AV_NUM_DATA_POINTERS)), nullptr);
+    for (int c = 0; c < (planar ? channels : 1); ++c)
         planes[c] = frame->extended_data[c] + static_cast<ptrdiff_t>(skip) * step;
-    ret = convert_into_fifo(planes, keep);
+    ret = convert_into_fifo(planes.data(), keep);
     if (ret < 0) return ret;
     return encode_fifo(false, sink);
 }

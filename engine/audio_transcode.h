@@ -17,6 +17,9 @@
 #include "engine/media_job.h"
 #include "engine/video_transcode.h"
 
+// Sound of more channels than this is refused (the file fails with a reason).
+constexpr int MAX_SOURCE_CHANNELS = 64;
+
 // Sample format the job's audio encoder gets: the one it has always been given when the
 // encoder takes it, otherwise the nearest one it does take.
 AVSampleFormat audio_sample_format_for(const AVCodec* encoder);
