@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "engine/stream_choice.h"
+
 namespace {
 
 int32_t clamp_to_int32(int64_t v) {
@@ -40,7 +42,7 @@ int32_t open_input_and_decoders(MediaJob* job, const char* path, OpenedInput& in
 
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
         const AVMediaType type = raw->streams[i]->codecpar->codec_type;
-        if (type == AVMEDIA_TYPE_VIDEO) job->video_stream_index = static_cast<int32_t>(i);
+        if (is_picture_stream(raw->streams[i])) job->video_stream_index = static_cast<int32_t>(i);
         if (type == AVMEDIA_TYPE_AUDIO) job->audio_stream_index = static_cast<int32_t>(i);
     }
 

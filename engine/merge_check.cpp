@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/ff_holders.h"
+#include "engine/stream_choice.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -38,7 +39,7 @@ bool read_facts(const std::string& path, StreamFacts& f) {
     const AVCodecParameters* audio = nullptr;
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
         const AVCodecParameters* par = raw->streams[i]->codecpar;
-        if (par->codec_type == AVMEDIA_TYPE_VIDEO) video = par;
+        if (is_picture_stream(raw->streams[i])) video = par;
         if (par->codec_type == AVMEDIA_TYPE_AUDIO) audio = par;
     }
     f.extension = extension_of(path);

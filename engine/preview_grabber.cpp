@@ -5,6 +5,7 @@
 
 #include "engine/ff_holders.h"
 #include "engine/key_seek.h"
+#include "engine/stream_choice.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ struct GrabState {
 int last_video_stream(const AVFormatContext* fmt) {
     int video = -1;
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-            video = static_cast<int>(i);
+        if (is_picture_stream(fmt->streams[i])) video = static_cast<int>(i);
     return video;
 }
 
@@ -44,7 +44,7 @@ bool header_tells_enough(const AVFormatContext* fmt) {
     int video = -1;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         const AVStream* st = fmt->streams[i];
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) video = static_cast<int>(i);
+        if (is_picture_stream(st)) video = static_cast<int>(i);
         if (st->start_time == AV_NOPTS_VALUE) return false;
     }
     return video >= 0 && fmt->streams[video]->codecpar->codec_id != AV_CODEC_ID_NONE;

@@ -62,6 +62,8 @@ TEST(CliCut, RefusesInputItCannotUse) {
         {{"cut", fixture("random.bin"), "--out-dir", dir}, "cannot read"},
         {{"cut", dir + "/missing.mp4", "--out-dir", dir}, "cannot read"},
         {{"cut", fixture("audio_only.mp3"), "--out-dir", dir}, "no video"},
+        // Cover art is a picture of the album, not a video of the file's time line.
+        {{"cut", fixture("cover_art.mp3"), "--out-dir", dir}, "no video"},
         {{"cut", fixture("h264_aac.mp4"), "--out-dir", dir + "/nowhere"}, "does not exist"},
         {{"cut", fixture("h264_aac.mp4"), "--start", "00:00:05.000", "--end", "00:00:02.000",
           "--out-dir", dir},

@@ -99,6 +99,7 @@ TEST(StillFailures, WriteNothingAndKeepTheEarlierStill) {
         int32_t result;
     } cases[] = {
         {fixture("audio_only.mp3"), still, STILL_NO_VIDEO},
+        {fixture("cover_art.mp3"), still, STILL_NO_VIDEO},
         {fixture("no_such_file.mp4"), still, STILL_OPEN_FAILED},
         {fixture("random.bin"), still, STILL_OPEN_FAILED},
         {fixture("empty.mp4"), still, STILL_OPEN_FAILED},

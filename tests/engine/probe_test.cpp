@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"rate_30000.mp4", PROBE_OK, 0, -1, 64, 48, 30000, 1001, 29.0, true},
         ProbeCase{"rate_1000.mp4", PROBE_OK, 0, -1, 64, 48, 1000, 1, 1000.0, true},
         ProbeCase{"audio_only.mp3", PROBE_OK, -1, 0, 0, 0, 0, 0, 0.0, true},
+        // The cover art (stream 1) is no video stream of the file.
+        ProbeCase{"cover_art.mp3", PROBE_OK, -1, 0, 0, 0, 0, 0, 0.0, true},
         ProbeCase{"no_duration.mkv", PROBE_OK, 0, -1, 320, 240, 25, 1, 25.0, false},
         ProbeCase{"truncated_data.mp4", PROBE_OK, 0, 1, 320, 240, 25, 1, 25.0, true},
         ProbeCase{"unknown_codec.avi", PROBE_NO_VIDEO_DECODER, 0, 1, 0, 0, 0, 0, 0.0, false},
