@@ -68,6 +68,19 @@ struct FileScope {
     }
 };
 
+// Whether a file after the first of the job holds sound (found by opening them in order).
+bool later_file_has_sound(const MediaJob* job) {
+    for (int i = 1; i < job->file_count; ++i) {
+        AVFormatContext* raw = nullptr;
+        if (avformat_open_input(&raw, job->input_paths[i].c_str(), nullptr, nullptr) != 0) continue;
+        ff::InputPtr in(raw);
+        if (avformat_find_stream_info(raw, nullptr) < 0) continue;
+        for (unsigned k = 0; k < raw->nb_streams; ++k)
+            if (raw->streams[k]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) return true;
+    }
+    return false;
+}
+
 // Sends a progress event when the percentage or the file has changed since the last one.
 class ProgressReport {
 public:
@@ -132,7 +145,11 @@ FileRun run_file(MediaJob* job, CJobOutput& out, int i, CReencodeJob* reencode,
     if (!method) return failed("choosing the method");
     if (has_video && !method->setup_video_output(first))
         return failed("setting up the video output", method->error());
-    if (has_audio && !method->setup_audio_output(first))
+    // A re-encoded merge whose first file is silent still gets its sound track when a later
+    // file brings sound: silence stands in until then.
+    const bool sound_track =
+        has_audio || (first && job->reencode && job->merge_mode && later_file_has_sound(job));
+    if (sound_track && !method->setup_audio_output(first))
         return failed("setting up the sound output", method->error());
     if (first && !out.open_and_write_header())
         return failed("writing the output's header", out.last_error());

@@ -99,9 +99,9 @@ TEST_P(CopyCutContent, BeginsAtTheKeyPictureBeforeTheStartWithItsSound) {
     EXPECT_GE(numbers.back(), last_before_end) << "the end of the range is lost";
     // Pictures of an open group shown before its key picture cannot decode as in the
     // source: none follows the first key picture (ffprobe's packets, file order).
-    const auto packets = run_command({"ffprobe", "-v", "error", "-select_streams", "v:0",
-                                      "-show_entries", "packet=pts_time,flags", "-of", "csv=p=0",
-                                      out});
+    const auto packets =
+        run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "packet=pts_time,flags", "-of", "csv=p=0", out});
     std::istringstream lines(packets.out);
     double first_key_pts = -1;
     for (std::string line; std::getline(lines, line);) {
@@ -242,6 +242,39 @@ TEST(MergeContent, FilesFollowEachOtherWithTheirOwnSound) {
 }
 
 }  // namespace
+
+// A re-encoded merge whose first file has no sound: every picture of both files, a
+// sound track that is silent under the first and holds the second's sound under its
+// pictures, the length the sum.
+TEST(MergeContent, ASilentFirstFileGetsSilenceUntilTheSoundComes) {
+    const std::string silent = fixture("numbered_silent.mp4"), next = fixture("numbered_next.mp4");
+    const double silent_s = probe_media(silent).duration_us / 1e6;
+    const std::string out = temp_dir() + "/merged.mp4";
+    JobRequest r;
+    r.merge = true;
+    r.inputs = {{silent, 0.0, silent_s}, {next, 0.0, 4.0}};
+    r.output_path = out;
+    r.method = JobMethod::REENCODE;
+    r.profile = {AV_CODEC_ID_H264, 8000000, 320, 240, 25.0, AV_CODEC_ID_AAC, 128000, 44100, 2};
+    const JobResult result = run(r);
+    ASSERT_TRUE(result.all_done()) << result.files.back().reason.text();
+    EXPECT_EQ(decode_errors(out), "");
+    // Every picture of both files, as their own decodes show them.
+    std::vector<int> expected = picture_numbers(silent);
+    const std::vector<int> second = picture_numbers(next);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(picture_numbers(out), expected);
+    EXPECT_EQ(tone_hz(out, 0.5), 0.0) << "silence under the first file";
+    EXPECT_NEAR(tone_hz(out, silent_s + 0.1), next_tone(0.1), 5);
+    EXPECT_NEAR(tone_hz(out, silent_s + 3.5), next_tone(3.5), 5);
+    // The sound lasts as long as the pictures: the two files' lengths together.
+    const auto probe = ffprobe(out);
+    const auto audio = stream_of(probe, "audio"), video = stream_of(probe, "video");
+    ASSERT_FALSE(audio.is_null());
+    EXPECT_NEAR(std::stod(audio["duration"].get<std::string>()),
+                std::stod(video["duration"].get<std::string>()), 0.05);
+    EXPECT_NEAR(std::stod(video["duration"].get<std::string>()), silent_s + 4.0, 0.05);
+}
 
 namespace {
 
