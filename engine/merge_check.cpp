@@ -14,6 +14,7 @@ namespace {
 struct StreamFacts {
     std::string extension;
     std::string size;
+    std::string rotation;
     std::string video_codec, video_profile, pixel_format;
     std::string audio_codec, audio_profile, sample_rate, channels;
 };
@@ -37,15 +38,20 @@ bool read_facts(const std::string& path, StreamFacts& f) {
     if (avformat_find_stream_info(raw, nullptr) < 0) return false;
     const AVCodecParameters* video = nullptr;
     const AVCodecParameters* audio = nullptr;
+    int rotation = 0;
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
         const AVCodecParameters* par = raw->streams[i]->codecpar;
-        if (is_picture_stream(raw->streams[i])) video = par;
+        if (is_picture_stream(raw->streams[i])) {
+            video = par;
+            rotation = display_rotation(raw->streams[i]);
+        }
         if (par->codec_type == AVMEDIA_TYPE_AUDIO) audio = par;
     }
     f.extension = extension_of(path);
     f.video_codec = f.audio_codec = "none";
     if (video) {
         f.size = std::to_string(video->width) + "*" + std::to_string(video->height);
+        f.rotation = std::to_string(rotation);
         f.video_codec = avcodec_get_name(video->codec_id);
         f.video_profile = profile_text(video);
         const char* pix = av_get_pix_fmt_name(AVPixelFormat(video->format));
@@ -66,6 +72,8 @@ MergeCheck direct_merge_compatible(const std::vector<std::string>& paths) {
     static const std::pair<const char*, std::string StreamFacts::*> fields[] = {
         {"extension", &StreamFacts::extension},
         {"picture size", &StreamFacts::size},
+        // One display matrix serves the whole joined file.
+        {"rotation", &StreamFacts::rotation},
         {"video codec", &StreamFacts::video_codec},
         {"video profile", &StreamFacts::video_profile},
         {"pixel format", &StreamFacts::pixel_format},

@@ -7,7 +7,7 @@
 
 struct MergeCheck {
     bool compatible = true;
-    // When not compatible: the first field that differs ("extension", "picture size",
+    // When not compatible: the first field that differs ("extension", "picture size", "rotation",
     // "video codec", "video profile", "pixel format", "audio codec", "audio profile",
     // "sample rate", "channel count") or "unreadable" for a file that cannot be read,
     // and the index of the later file of the pair (the unreadable file's own index).

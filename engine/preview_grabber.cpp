@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/ff_holders.h"
 #include "engine/key_seek.h"
@@ -158,6 +160,33 @@ bool decode_first_picture(GrabState& g, bool skip_to_key) {
     return avcodec_receive_frame(dec, frame) == 0;
 }
 
+// Packed RGB rows of w x h turned clockwise by `rotation` degrees (0, 90, 180, 270).
+std::vector<uint8_t> turn_upright(const std::vector<uint8_t>& rgb, int w, int h, int rotation) {
+    if (rotation == 0) return rgb;
+    const bool sideways = rotation == 90 || rotation == 270;
+    const int out_w = sideways ? h : w;
+    const int out_h = sideways ? w : h;
+    std::vector<uint8_t> out(rgb.size());
+    for (int y = 0; y < out_h; ++y) {
+        for (int x = 0; x < out_w; ++x) {
+            int sx = x, sy = y;
+            if (rotation == 90) {
+                sx = y;
+                sy = h - 1 - x;
+            } else if (rotation == 270) {
+                sx = w - 1 - y;
+                sy = x;
+            } else {  // 180
+                sx = w - 1 - x;
+                sy = h - 1 - y;
+            }
+            std::memcpy(&out[(static_cast<size_t>(y) * out_w + x) * 3],
+                        &rgb[(static_cast<size_t>(sy) * w + sx) * 3], 3);
+        }
+    }
+    return out;
+}
+
 int32_t grab(GrabState& g, StillPicture& picture) {
     const int32_t opened = open_for_grab(g);
     if (opened != STILL_WRITTEN) return opened;
@@ -170,15 +199,22 @@ int32_t grab(GrabState& g, StillPicture& picture) {
     if (!decode_first_picture(g, seek_to_position(g))) return STILL_NO_PICTURE;
 
     const AVFrame* pic = g.decoded.get();
-    g.scaler.reset(sws_getContext(pic->width, pic->height, AVPixelFormat(pic->format), g.width,
-                                  g.height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr,
+    // A picture the display matrix turns is scaled to the turned size first, then turned
+    // upright: the picture asked for is the one a player shows.
+    const int rotation = display_rotation(g.format->streams[g.video_stream_index]);
+    const bool sideways = rotation == 90 || rotation == 270;
+    const int scaled_w = sideways ? g.height : g.width;
+    const int scaled_h = sideways ? g.width : g.height;
+    g.scaler.reset(sws_getContext(pic->width, pic->height, AVPixelFormat(pic->format), scaled_w,
+                                  scaled_h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr,
                                   nullptr));
     if (!g.scaler) return STILL_SCALER_FAILED;
-    // The scaler writes straight into the picture's rows: width * 3 bytes each, no padding.
-    picture.rgb.assign(static_cast<size_t>(g.width) * 3 * g.height, 0);
-    uint8_t* planes[4] = {picture.rgb.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {g.width * 3, 0, 0, 0};
+    // The scaler writes straight into packed rows: width * 3 bytes each, no padding.
+    std::vector<uint8_t> scaled(static_cast<size_t>(scaled_w) * 3 * scaled_h, 0);
+    uint8_t* planes[4] = {scaled.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {scaled_w * 3, 0, 0, 0};
     sws_scale(g.scaler.get(), pic->data, pic->linesize, 0, pic->height, planes, strides);
+    picture.rgb = turn_upright(scaled, scaled_w, scaled_h, rotation);
     picture.width = g.width;
     picture.height = g.height;
     return STILL_WRITTEN;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 
 #include "engine/key_seek.h"
@@ -81,6 +82,14 @@ public:
         os->avg_frame_rate = is->avg_frame_rate;
         os->r_frame_rate = is->r_frame_rate;
         os->sample_aspect_ratio = is->sample_aspect_ratio;
+        // A picture turned by a display matrix (a phone held upright) stays turned, where
+        // the container can say so.
+        size_t size = 0;
+        if (const uint8_t* matrix = av_stream_get_side_data(is, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
+            uint8_t* copy = av_stream_new_side_data(os, AV_PKT_DATA_DISPLAYMATRIX, size);
+            if (!copy) return false;
+            std::memcpy(copy, matrix, size);
+        }
         return true;
     }
 

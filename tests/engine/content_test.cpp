@@ -276,6 +276,32 @@ TEST(MergeContent, ASilentFirstFileGetsSilenceUntilTheSoundComes) {
     EXPECT_NEAR(std::stod(video["duration"].get<std::string>()), silent_s + 4.0, 0.05);
 }
 
+// A copy keeps the display matrix that turns the pictures upright (ffprobe's side data).
+TEST(RotationContent, ACopyStaysTurned) {
+    const std::string src = fixture("numbered_rotated.mp4");
+    auto rotation_of = [](const std::string& path) {
+        const auto v = stream_of(ffprobe(path), "video");
+        if (v.is_null() || !v.contains("side_data_list")) return std::string("none");
+        for (const auto& d : v["side_data_list"])
+            if (d.contains("rotation")) return d["rotation"].dump();
+        return std::string("none");
+    };
+    ASSERT_EQ(rotation_of(src), "90") << "the fixture";
+    const std::string dir = temp_dir();
+    JobRequest cut;
+    cut.inputs = {{src, 0.5, 2.0}};
+    cut.output_path = dir + "/cut.mp4";
+    ASSERT_TRUE(run(cut).all_done());
+    EXPECT_EQ(rotation_of(dir + "/cut.mp4"), "90");
+    JobRequest merge;
+    merge.merge = true;
+    merge.inputs = {{src, 0.0, 3.0}, {src, 0.0, 3.0}};
+    merge.output_path = dir + "/merged.mp4";
+    ASSERT_TRUE(run(merge).all_done());
+    EXPECT_EQ(rotation_of(dir + "/merged.mp4"), "90");
+    EXPECT_EQ(decode_errors(dir + "/merged.mp4"), "");
+}
+
 namespace {
 
 // Every flash of sync.mp4 has its beep within `tolerance` seconds.

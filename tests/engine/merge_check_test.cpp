@@ -35,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PairCase{"copy_h264_aac_next.mp4", ""}, PairCase{"faststart.mp4", ""},
                       PairCase{"h264_vorbis.mkv", "extension"},
                       PairCase{"copy_h264_aac_small.mp4", "picture size"},
+                      // same size and codec, turned 90 degrees by its display matrix
+                      PairCase{"numbered_rotated.mp4", "rotation"},
                       PairCase{"copy_mpeg4_aac.mp4", "video codec"},
                       // same codec, 4:4:4 against 4:2:0: the profile already tells them apart
                       PairCase{"copy_h264_444.mp4", "video profile"},

@@ -185,6 +185,24 @@ TEST(StillPicture, KeyPictureOnEveryContainer) {
     }
 }
 
+// A picture whose display matrix turns it is grabbed upright, as players (and the ffmpeg
+// CLI, which turns it on decoding) show it; the picture unturned must not match.
+TEST(StillPicture, TurnedPicturesComeUpright) {
+    const std::string src = fixture("numbered_rotated.mp4");
+    const StillPicture picture = grab_picture(src, 2.0, 240, 320);
+    ASSERT_TRUE(picture.ok());
+    ASSERT_EQ(picture.rgb.size(), size_t(240) * 320 * 3);
+    // The key picture at or before 2 s is the one of 1.48 s, picture 37, whose three bands
+    // differ (numbered.mp4's recipe): turned or not, it looks different.
+    const auto upright = still_check::ffmpeg_picture_at(
+        src, 1.48, "scale=240:320:" + still_check::SCALE_FLAGS, picture.rgb.size());
+    const auto unturned = still_check::ffmpeg_picture_at(
+        src, 1.48, "transpose=cclock,scale=240:320:" + still_check::SCALE_FLAGS,
+        picture.rgb.size());
+    EXPECT_GT(still_check::psnr(picture.rgb, upright), 30.0);
+    EXPECT_LT(still_check::psnr(picture.rgb, unturned), 20.0);
+}
+
 // The picture comes back at the size asked for, whatever the still's size; grabs on
 // several threads at once (as the window's and a CLI's could) each get their own file's
 // picture.
