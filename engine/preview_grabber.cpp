@@ -7,6 +7,7 @@
 
 #include "engine/ff_holders.h"
 #include "engine/key_seek.h"
+#include "engine/picture_turn.h"
 #include "engine/stream_choice.h"
 
 namespace {
@@ -160,33 +161,6 @@ bool decode_first_picture(GrabState& g, bool skip_to_key) {
     return avcodec_receive_frame(dec, frame) == 0;
 }
 
-// Packed RGB rows of w x h turned clockwise by `rotation` degrees (0, 90, 180, 270).
-std::vector<uint8_t> turn_upright(const std::vector<uint8_t>& rgb, int w, int h, int rotation) {
-    if (rotation == 0) return rgb;
-    const bool sideways = rotation == 90 || rotation == 270;
-    const int out_w = sideways ? h : w;
-    const int out_h = sideways ? w : h;
-    std::vector<uint8_t> out(rgb.size());
-    for (int y = 0; y < out_h; ++y) {
-        for (int x = 0; x < out_w; ++x) {
-            int sx = x, sy = y;
-            if (rotation == 90) {
-                sx = y;
-                sy = h - 1 - x;
-            } else if (rotation == 270) {
-                sx = w - 1 - y;
-                sy = x;
-            } else {  // 180
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-            }
-            std::memcpy(&out[(static_cast<size_t>(y) * out_w + x) * 3],
-                        &rgb[(static_cast<size_t>(sy) * w + sx) * 3], 3);
-        }
-    }
-    return out;
-}
-
 int32_t grab(GrabState& g, StillPicture& picture) {
     const int32_t opened = open_for_grab(g);
     if (opened != STILL_WRITTEN) return opened;
@@ -214,7 +188,13 @@ int32_t grab(GrabState& g, StillPicture& picture) {
     uint8_t* planes[4] = {scaled.data(), nullptr, nullptr, nullptr};
     int strides[4] = {scaled_w * 3, 0, 0, 0};
     sws_scale(g.scaler.get(), pic->data, pic->linesize, 0, pic->height, planes, strides);
-    picture.rgb = turn_upright(scaled, scaled_w, scaled_h, rotation);
+    if (rotation == 0) {
+        picture.rgb = std::move(scaled);
+    } else {
+        picture.rgb.assign(scaled.size(), 0);
+        turn_plane(scaled.data(), scaled_w * 3, scaled_w, scaled_h, 3, rotation, picture.rgb.data(),
+                   g.width * 3);
+    }
     picture.width = g.width;
     picture.height = g.height;
     return STILL_WRITTEN;

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/picture_turn.h"
+#include "engine/stream_choice.h"
+
 extern "C" {
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace {
@@ -154,6 +158,13 @@ int CVideoTranscoder::open(MediaJob& job, const AVStream* in_stream, const AVCod
 void CVideoTranscoder::begin_file(const AVStream* in_stream, AVCodecContext* decoder,
                                   const TranscodeWindow& window) {
     decoder_ = decoder;
+    // Quarter turns of 8-bit planar pictures (what this program's encoders take); any other
+    // form is written as it is stored.
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(encoder_->pix_fmt);
+    const bool turnable = desc && (desc->flags & AV_PIX_FMT_FLAG_PLANAR) &&
+                          desc->comp[0].depth == 8 && encoder_->width % 2 == 0 &&
+                          encoder_->height % 2 == 0;
+    rotation_ = turnable ? display_rotation(in_stream) : 0;
     threaded_decoder_.reset();
     if (decoder && decoder->codec) {
         ff::CodecCtxPtr copy(avcodec_alloc_context3(decoder->codec));
@@ -279,10 +290,14 @@ int CVideoTranscoder::write_pending_until(int64_t next_picture_slot, const Packe
 
 int CVideoTranscoder::scale_pending() {
     const AVFrame* src = pending_.get();
-    SwsContext* sws = sws_getCachedContext(scaler_.release(), src->width, src->height,
-                                           static_cast<AVPixelFormat>(src->format), encoder_->width,
-                                           encoder_->height, encoder_->pix_fmt, SWS_BICUBIC,
-                                           nullptr, nullptr, nullptr);
+    // A picture the display matrix turns is scaled to the turned size, then turned upright
+    // into the encoder's picture: the output shows what a player shows.
+    const bool sideways = rotation_ == 90 || rotation_ == 270;
+    const int scaled_w = sideways ? encoder_->height : encoder_->width;
+    const int scaled_h = sideways ? encoder_->width : encoder_->height;
+    SwsContext* sws = sws_getCachedContext(
+        scaler_.release(), src->width, src->height, static_cast<AVPixelFormat>(src->format),
+        scaled_w, scaled_h, encoder_->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
     scaler_.reset(sws);
     if (job_) job_->scaler = sws;
     if (!sws) return AVERROR(EINVAL);
@@ -290,9 +305,32 @@ int CVideoTranscoder::scale_pending() {
     int ret = av_frame_make_writable(scaled_picture_.get());
     if (ret < 0) return ret;
     if (job_) job_->scaled_picture = scaled_picture_.get();
-    ret = sws_scale(sws, src->data, src->linesize, 0, src->height, scaled_picture_->data,
-                    scaled_picture_->linesize);
+    if (rotation_ == 0) {
+        ret = sws_scale(sws, src->data, src->linesize, 0, src->height, scaled_picture_->data,
+                        scaled_picture_->linesize);
+        if (ret < 0) return ret;
+        pending_scaled_ = true;
+        return 0;
+    }
+    if (!turned_ || turned_->width != scaled_w || turned_->height != scaled_h) {
+        turned_.reset(av_frame_alloc());
+        if (!turned_) return AVERROR(ENOMEM);
+        turned_->format = encoder_->pix_fmt;
+        turned_->width = scaled_w;
+        turned_->height = scaled_h;
+        ret = av_frame_get_buffer(turned_.get(), 0);
+        if (ret < 0) return ret;
+    }
+    ret =
+        sws_scale(sws, src->data, src->linesize, 0, src->height, turned_->data, turned_->linesize);
     if (ret < 0) return ret;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(encoder_->pix_fmt);
+    for (int p = 0; p < 3 && turned_->data[p]; ++p) {
+        const int w = p == 0 ? scaled_w : AV_CEIL_RSHIFT(scaled_w, desc->log2_chroma_w);
+        const int h = p == 0 ? scaled_h : AV_CEIL_RSHIFT(scaled_h, desc->log2_chroma_h);
+        turn_plane(turned_->data[p], turned_->linesize[p], w, h, 1, rotation_,
+                   scaled_picture_->data[p], scaled_picture_->linesize[p]);
+    }
     pending_scaled_ = true;
     return 0;
 }

@@ -118,6 +118,8 @@ private:
     int64_t pending_duration_ = 0;
     bool pending_scaled_ = false;
     ff::FramePtr scaled_picture_;
+    int rotation_ = 0;     // this file's display matrix, clockwise degrees
+    ff::FramePtr turned_;  // the scaled picture before it is turned upright
     ff::SwsPtr scaler_;
     int scaler_w_ = 0, scaler_h_ = 0, scaler_fmt_ = -1;
 

@@ -8,6 +8,7 @@
 
 #include "engine/job_runner.h"
 #include "engine/media_probe.h"
+#include "tests/engine/transcode_checks.h"
 #include "tests/engine/worker_support.h"
 #include "tests/support/media_check.h"
 
@@ -300,6 +301,30 @@ TEST(RotationContent, ACopyStaysTurned) {
     ASSERT_TRUE(run(merge).all_done());
     EXPECT_EQ(rotation_of(dir + "/merged.mp4"), "90");
     EXPECT_EQ(decode_errors(dir + "/merged.mp4"), "");
+}
+
+// A re-encode turns the pictures upright: its first picture matches the source's as the
+// ffmpeg CLI shows it (turned by the display matrix on decoding), far closer than it
+// matches the same picture left lying on its side.
+TEST(RotationContent, AReencodeComesUpright) {
+    const std::string src = fixture("numbered_rotated.mp4");
+    const std::string out = temp_dir() + "/upright.mp4";
+    JobRequest r;
+    // From 1.48 s, the key picture 37, whose bands differ (numbered.mp4's recipe).
+    r.inputs = {{src, 1.48, 2.48}};
+    r.output_path = out;
+    r.method = JobMethod::REENCODE;
+    r.profile = {AV_CODEC_ID_H264, 4000000, 240, 320, 0.0, AV_CODEC_ID_AAC, 128000, 44100, 2};
+    ASSERT_TRUE(run(r).all_done());
+    EXPECT_EQ(decode_errors(out), "");
+    const auto first = transcode_checks::grey_picture(out, -1);
+    const auto upright = transcode_checks::grey_picture(src, 1.48);
+    const auto lying = transcode_checks::grey_picture(fixture("numbered.mp4"), 1.48);
+    const double to_upright = transcode_checks::picture_difference(first, upright);
+    EXPECT_LT(to_upright, 6.0);
+    EXPECT_GT(transcode_checks::picture_difference(first, lying), 4 * to_upright + 10);
+    const auto v = stream_of(ffprobe(out), "video");
+    EXPECT_FALSE(v.contains("side_data_list")) << "an upright picture needs no matrix";
 }
 
 namespace {
