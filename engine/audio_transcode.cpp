@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -85,6 +86,10 @@ void CAudioTranscoder::clear_job_pointers() {
     job_->audio_encoder = nullptr;
 }
 
+// Bit rates to fall back on, the ones the settings dialogs offer (bit/s).
+constexpr int64_t FALLBACK_BIT_RATES[] = {32000,  48000,  64000,  80000,  96000,  112000,
+                                          128000, 160000, 192000, 224000, 256000, 320000};
+
 int CAudioTranscoder::open(MediaJob& job, const AVFormatContext* out_ctx, AVStream* out_stream) {
     clear_job_pointers();
     job_ = &job;
@@ -95,21 +100,36 @@ int CAudioTranscoder::open(MediaJob& job, const AVFormatContext* out_ctx, AVStre
     if (!codec) return AVERROR_ENCODER_NOT_FOUND;
     if (job.audio_sample_rate <= 0 || job.audio_channels <= 0) return AVERROR(EINVAL);
 
-    encoder_.reset(avcodec_alloc_context3(codec));
-    AVCodecContext* enc = encoder_.get();
-    if (!enc) return AVERROR(ENOMEM);
-    enc->codec_type = AVMEDIA_TYPE_AUDIO;
-    enc->sample_fmt = audio_sample_format_for(codec);
-    enc->bit_rate = job.audio_bit_rate;
-    if (codec_id == AV_CODEC_ID_AAC && enc->bit_rate < AAC_MIN_BIT_RATE)
-        enc->bit_rate = AAC_MIN_BIT_RATE;
-    enc->sample_rate = sample_rate_for_container(out_ctx->oformat, job.audio_sample_rate);
-    av_channel_layout_default(&enc->ch_layout, job.audio_channels);
-    // Time stamps count samples.
-    enc->time_base = AVRational{1, enc->sample_rate};
-    if (out_ctx->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int ret = avcodec_open2(enc, codec, nullptr);
+    // An encoder that refuses the bit rate asked for (Vorbis takes no 32 kbps at 44.1 kHz,
+    // nor 256 kbps at 22.05 kHz) gets the nearest rate it takes.
+    int64_t asked = job.audio_bit_rate;
+    if (codec_id == AV_CODEC_ID_AAC && asked < AAC_MIN_BIT_RATE) asked = AAC_MIN_BIT_RATE;
+    std::vector<int64_t> rates(std::begin(FALLBACK_BIT_RATES), std::end(FALLBACK_BIT_RATES));
+    std::stable_sort(rates.begin(), rates.end(), [asked](int64_t a, int64_t b) {
+        return std::llabs(a - asked) < std::llabs(b - asked);
+    });
+    rates.insert(rates.begin(), asked);
+    int ret = AVERROR(EINVAL);
+    AVCodecContext* enc = nullptr;
+    for (const int64_t rate : rates) {
+        encoder_.reset(avcodec_alloc_context3(codec));
+        enc = encoder_.get();
+        if (!enc) return AVERROR(ENOMEM);
+        enc->codec_type = AVMEDIA_TYPE_AUDIO;
+        enc->sample_fmt = audio_sample_format_for(codec);
+        enc->bit_rate = rate;
+        enc->sample_rate = sample_rate_for_container(out_ctx->oformat, job.audio_sample_rate);
+        av_channel_layout_default(&enc->ch_layout, job.audio_channels);
+        // Time stamps count samples.
+        enc->time_base = AVRational{1, enc->sample_rate};
+        if (out_ctx->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        ret = avcodec_open2(enc, codec, nullptr);
+        if (ret >= 0) break;
+    }
     if (ret < 0) return ret;
+    // What the encoder took is what the job writes, and what it reports.
+    job.audio_bit_rate = static_cast<int32_t>(enc->bit_rate);
+    job.audio_sample_rate = enc->sample_rate;
 
     ret = avcodec_parameters_from_context(out_stream->codecpar, enc);
     if (ret < 0) return ret;

@@ -86,6 +86,11 @@ void CJobRunner::start(const JobRequest& request, JobEvents events) {
                      FileStatus::FAILED,
                      {"a job takes at most " + std::to_string(MAX_JOB_FILES) + " files", {}}});
             result.stopped = record->stop_requested != 0;
+            if (record->reencode)
+                result.applied = {
+                    record->video_codec_id, record->video_bit_rate,    record->out_width,
+                    record->out_height,     record->out_frame_rate,    record->audio_codec_id,
+                    record->audio_bit_rate, record->audio_sample_rate, record->audio_channels};
             {
                 std::lock_guard lock(state->mutex);
                 state->last = result;

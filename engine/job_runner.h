@@ -43,6 +43,10 @@ struct JobResult {
     std::vector<FileOutcome> files;
     std::string output_path;
     bool stopped = false;  // a stop was asked for before the job ended
+    // A re-encoding job's profile as it was applied: an encoder that refuses a value gets
+    // the nearest it takes (a bit rate, a sample rate), and the source's rate stands in
+    // for a frame rate of 0.
+    OutputProfile applied;
     bool all_done() const;
 };
 

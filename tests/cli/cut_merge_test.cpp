@@ -86,15 +86,16 @@ TEST(CliCut, RefusesInputItCannotUse) {
 // A file that fails in the middle of the work says why: the stage and FFmpeg's words.
 TEST(CliCut, AFailedFileGivesItsReason) {
     const std::string dir = temp_dir();
-    // This sound encoder takes no 32 kbps at 44.1 kHz.
-    auto r =
-        run_command({cli_path(), "cut", fixture("h264_aac.mp4"), "--reencode", "--preset", "6",
-                     "--audio-rate", "32 kbps", "--sample-rate", "44100 Hz", "--out-dir", dir});
+    // A direct cut keeps the source's extension, and no container goes by this one.
+    const std::string source = temp_dir() + "/clip.unknownext";
+    std::filesystem::copy_file(fixture("h264_aac.mp4"), source);
+    auto r = run_command({cli_path(), "cut", source, "--end", "00:00:01.000", "--out-dir", dir});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("file 1 of 1 failed: " + fixture("h264_aac.mp4") +
-                         " (setting up the sound output: Invalid argument)"),
+    EXPECT_NE(r.err.find("file 1 of 1 failed: " + source +
+                         " (choosing the output container by its name)"),
               std::string::npos)
         << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 TEST(CliMerge, JoinsCompatibleFilesAndReportsEachFile) {
