@@ -106,7 +106,20 @@ public:
             av_channel_layout_uninit(&par->ch_layout);
             av_channel_layout_default(&par->ch_layout, n);
         }
-        if (par->block_align == 1 && par->codec_id == AV_CODEC_ID_MP3) par->block_align = 0;
+        // Sound coded in frames keeps its own time line: a block size from the source makes
+        // a container such as AVI count its time in bytes, which collapses the time stamps
+        // of packets that hold several frames.
+        switch (par->codec_id) {
+            case AV_CODEC_ID_MP3:
+            case AV_CODEC_ID_MP2:
+            case AV_CODEC_ID_AC3:
+            case AV_CODEC_ID_EAC3:
+            case AV_CODEC_ID_DTS:
+                par->block_align = 0;
+                break;
+            default:
+                break;
+        }
         fit_codec_tag(par, job_->output_ctx->oformat);
         os->time_base = is->time_base;
         return true;

@@ -327,6 +327,27 @@ TEST(RotationContent, AReencodeComesUpright) {
     EXPECT_FALSE(v.contains("side_data_list")) << "an upright picture needs no matrix";
 }
 
+// Copied AC-3 in AVI keeps its own time line: time stamps that rise, sound as long as the
+// picture, and the sound of the same moments (numbered_ac3.avi: numbered.mp4's pitches).
+TEST(CopiedSoundContent, Ac3InAviKeepsItsTimeLine) {
+    const std::string out = temp_dir() + "/cut.avi";
+    JobRequest r;
+    r.inputs = {{fixture("numbered_ac3.avi"), 5.0, 9.0}};
+    r.output_path = out;
+    ASSERT_TRUE(run(r).all_done());
+    EXPECT_EQ(decode_errors(out), "");
+    const std::vector<double> pts = packet_pts(out, "a:0");
+    ASSERT_GT(pts.size(), 100u);
+    for (size_t i = 1; i < pts.size(); ++i) ASSERT_GT(pts[i], pts[i - 1]) << "packet " << i;
+    const std::vector<double> video = packet_pts(out, "v:0");
+    ASSERT_FALSE(video.empty());
+    const double picture_end = *std::max_element(video.begin(), video.end()) + 0.04;
+    EXPECT_NEAR(pts.back() + 0.032, picture_end, 0.25) << "the sound lasts as the picture";
+    // The copy begins at the key picture of 4.56 s (the AVI's time for numbered.mp4's 4.52).
+    EXPECT_NEAR(tone_hz(out, 0.6), numbered_tone(5.1), 5);
+    EXPECT_NEAR(tone_hz(out, 3.6), numbered_tone(8.1), 5);
+}
+
 namespace {
 
 // Every flash of sync.mp4 has its beep within `tolerance` seconds.
