@@ -3,6 +3,7 @@
 // takes is asked of the ffmpeg CLI, with the same encoder, sample rate and channels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/job_runner.h"
@@ -28,55 +29,65 @@ bool ffmpeg_takes(const char* encoder, int bit_rate, int sample_rate) {
                .exit_code == 0;
 }
 
-TEST(AudioRates, ARefusedRateBecomesTheNearestTheEncoderTakes) {
-    struct Case {
+// Every offered bit rate of every sound encoder the profiles use, at the sample rates the
+// dialogs offer from the lowest to the highest.
+TEST(AudioRates, EveryOfferedRateGivesAPlayableFileAtTheNearestRateTheEncoderTakes) {
+    struct Codec {
         const char* encoder;  // as the ffmpeg CLI names it
         AVCodecID video, audio;
         const char* ext;
-        int bit_rate, sample_rate;
     };
-    const Case cases[] = {
-        {"libvorbis", AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS, ".mkv", 32000, 44100},
-        {"libvorbis", AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS, ".mkv", 32000, 48000},
-        {"libvorbis", AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS, ".mkv", 256000, 22050},
-        {"libvorbis", AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS, ".mkv", 320000, 22050},
-        {"libvorbis", AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS, ".mkv", 128000, 44100},
-        {"libmp3lame", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, ".avi", 320000, 22050},
-        {"wmav2", AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, ".wmv", 32000, 48000},
-        {"aac", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, ".mp4", 320000, 48000},
+    const Codec codecs[] = {
+        {"libvorbis", AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS, ".mkv"},
+        {"aac", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, ".mp4"},
+        {"libmp3lame", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, ".avi"},
+        {"wmav2", AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, ".wmv"},
     };
     set_ffmpeg_log_verbose(false);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << c.encoder << " " << c.bit_rate << " at " << c.sample_rate);
-        const std::string out = temp_dir() + "/rate" + c.ext;
-        JobRequest r;
-        r.inputs = {{fixture("numbered.mp4"), 2.5, 4.5}};
-        r.output_path = out;
-        r.method = JobMethod::REENCODE;
-        r.profile = {c.video, 1000000, 320, 240, 0.0, c.audio, c.bit_rate, c.sample_rate, 2};
-        CJobRunner runner;
-        runner.start(r, {});
-        runner.wait();
-        const JobResult result = runner.last_result();
-        ASSERT_TRUE(result.all_done()) << result.files[0].reason.text();
-        EXPECT_EQ(decode_errors(out), "");
-        // Source seconds 2 and 3 (numbered.mp4's recipe: 500 Hz, then 600 Hz).
-        EXPECT_NEAR(tone_hz(out, 0.2), 500, 5);
-        EXPECT_NEAR(tone_hz(out, 1.2), 600, 5);
+    for (const Codec& c : codecs) {
+        for (const int sample_rate : {22050, 44100, 48000}) {
+            for (const int bit_rate : OFFERED) {
+                SCOPED_TRACE(testing::Message()
+                             << c.encoder << " " << bit_rate << " at " << sample_rate);
+                const std::string out = temp_dir() + "/rate" + c.ext;
+                JobRequest r;
+                r.inputs = {{fixture("numbered.mp4"), 2.5, 3.5}};
+                r.output_path = out;
+                r.method = JobMethod::REENCODE;
+                r.profile = {c.video, 500000, 160, 120, 0.0, c.audio, bit_rate, sample_rate, 2};
+                CJobRunner runner;
+                runner.start(r, {});
+                runner.wait();
+                const JobResult result = runner.last_result();
+                ASSERT_TRUE(result.all_done()) << result.files[0].reason.text();
+                EXPECT_EQ(decode_errors(out), "");
+                // Source second 2 (numbered.mp4's recipe: 500 Hz).
+                EXPECT_NEAR(tone_hz(out, 0.2), 500, 5);
+                const auto audio = stream_of(ffprobe(out), "audio");
+                ASSERT_FALSE(audio.is_null());
+                EXPECT_EQ(audio["sample_rate"], std::to_string(result.applied.sample_rate));
+                EXPECT_EQ(result.applied.sample_rate, sample_rate);
 
-        const int applied = result.applied.audio_bit_rate;
-        EXPECT_EQ(result.applied.sample_rate, c.sample_rate);
-        if (ffmpeg_takes(c.encoder, c.bit_rate, c.sample_rate)) {
-            EXPECT_EQ(applied, c.bit_rate);
-            continue;
-        }
-        EXPECT_NE(applied, c.bit_rate);
-        EXPECT_TRUE(ffmpeg_takes(c.encoder, applied, c.sample_rate)) << applied;
-        for (int offered : OFFERED) {
-            if (std::abs(offered - c.bit_rate) < std::abs(applied - c.bit_rate)) {
-                EXPECT_FALSE(ffmpeg_takes(c.encoder, offered, c.sample_rate))
-                    << offered << " is nearer and taken";
+                // The rate applied: the one asked when the encoder takes it, else one it
+                // takes with no nearer offered rate that it takes. AAC below 128 kbps is
+                // written at 128 kbps, the program's own floor.
+                const int asked =
+                    c.audio == AV_CODEC_ID_AAC ? std::max(bit_rate, 128000) : bit_rate;
+                const int applied = result.applied.audio_bit_rate;
+                if (ffmpeg_takes(c.encoder, asked, sample_rate)) {
+                    // Taken, at most held to the encoder's own ceiling for the sample rate
+                    // (AAC keeps 22.05 kHz stereo to 264.6 kbps).
+                    EXPECT_LE(applied, asked);
+                    EXPECT_GE(applied, asked * 3 / 4);
+                    continue;
+                }
+                EXPECT_TRUE(ffmpeg_takes(c.encoder, applied, sample_rate)) << applied;
+                for (int offered : OFFERED) {
+                    if (std::abs(offered - asked) < std::abs(applied - asked)) {
+                        EXPECT_FALSE(ffmpeg_takes(c.encoder, offered, sample_rate))
+                            << offered << " is nearer and taken";
+                    }
+                }
             }
         }
     }

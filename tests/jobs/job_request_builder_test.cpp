@@ -203,6 +203,10 @@ TEST(BuildMergeRequest, RefusesWhatNoFrontEndMayStart) {
          RequestRefusal::MERGE_INCOMPATIBLE, fixture("copy_h264_444.mp4")},
         {"no folder", merge_of({a, a}, true, dir + "/nowhere"), RequestRefusal::FOLDER_MISSING,
          dir + "/nowhere"},
+        // A copy cannot give the joined file a sound track its first file lacks.
+        {"copy after a silent file",
+         merge_of({fixture("numbered_silent.mp4"), fixture("numbered.mp4")}, true, dir),
+         RequestRefusal::MERGE_INCOMPATIBLE, fixture("numbered.mp4")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
