@@ -87,8 +87,8 @@ void CAudioTranscoder::clear_job_pointers() {
 }
 
 // Bit rates to fall back on, the ones the settings dialogs offer (bit/s).
-constexpr int64_t FALLBACK_BIT_RATES[] = {32000,  48000,  64000,  80000,  96000,  112000,
-                                          128000, 160000, 192000, 224000, 256000, 320000};
+constexpr int64_t FALLBACK_BIT_RATES[] = {32000,  64000,  96000,  128000,
+                                          160000, 192000, 256000, 320000};
 
 int CAudioTranscoder::open(MediaJob& job, const AVFormatContext* out_ctx, AVStream* out_stream) {
     clear_job_pointers();

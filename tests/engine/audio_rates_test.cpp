@@ -18,9 +18,8 @@ using namespace testing_support;
 
 namespace {
 
-// The bit rates the settings dialogs offer, in bit/s.
-constexpr int OFFERED[] = {32000,  48000,  64000,  80000,  96000,  112000,
-                           128000, 160000, 192000, 224000, 256000, 320000};
+// The bit rates the settings dialogs offer (jobs/output_profiles.cpp's lists), in bit/s.
+constexpr int OFFERED[] = {32000, 64000, 96000, 128000, 160000, 192000, 256000, 320000};
 
 bool ffmpeg_takes(const char* encoder, int bit_rate, int sample_rate) {
     return run_command({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
@@ -29,8 +28,8 @@ bool ffmpeg_takes(const char* encoder, int bit_rate, int sample_rate) {
                .exit_code == 0;
 }
 
-// Every offered bit rate of every sound encoder the profiles use, at the sample rates the
-// dialogs offer from the lowest to the highest.
+// Every offered bit rate of every sound encoder the profiles use, at every sample rate the
+// dialogs offer.
 TEST(AudioRates, EveryOfferedRateGivesAPlayableFileAtTheNearestRateTheEncoderTakes) {
     struct Codec {
         const char* encoder;  // as the ffmpeg CLI names it
@@ -45,7 +44,7 @@ TEST(AudioRates, EveryOfferedRateGivesAPlayableFileAtTheNearestRateTheEncoderTak
     };
     set_ffmpeg_log_verbose(false);
     for (const Codec& c : codecs) {
-        for (const int sample_rate : {22050, 44100, 48000}) {
+        for (const int sample_rate : {22050, 32000, 44100, 48000}) {
             for (const int bit_rate : OFFERED) {
                 SCOPED_TRACE(testing::Message()
                              << c.encoder << " " << bit_rate << " at " << sample_rate);
