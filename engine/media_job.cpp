@@ -1,5 +1,8 @@
 #include "engine/media_job.h"
 
+#include <cmath>
+#include <limits>
+
 MediaJob* init_media_job(MediaJob* job) {
     job->input_ctx = nullptr;
     job->video_dec_ctx = nullptr;
@@ -71,4 +74,11 @@ std::vector<std::string> make_path_slots(int n) {
     std::vector<std::string> slots(n > 0 ? static_cast<size_t>(n) : 0u);
     for (auto& s : slots) s.reserve(PATH_SLOT_BYTES);
     return slots;
+}
+
+int32_t add_merge_length(int32_t total_s, int32_t length_ms) {
+    const double sum = std::trunc(total_s + length_ms / 1000.0);
+    if (sum >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (sum <= std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(sum);
 }

@@ -101,6 +101,10 @@ struct MediaJob {
 // read before it is written must not be undefined behaviour.
 MediaJob* init_media_job(MediaJob* job);
 
+// The merge's running total of merge_total_s: whole seconds of (total_s + length_ms /
+// 1000.0), held within the 32-bit range.
+int32_t add_merge_length(int32_t total_s, int32_t length_ms);
+
 // n empty path slots; callers replace each slot they fill by the whole path.
 std::vector<std::string> make_path_slots(int n);
 

@@ -1,8 +1,6 @@
 #include "jobs/output_naming.h"
 
-#include <cmath>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 #include "engine/output_file.h"
@@ -92,11 +90,4 @@ std::string unique_output_path(const std::string& path) {
         std::string candidate = numbered_output_path(path, n);
         if (!name_taken(candidate)) return candidate;
     }
-}
-
-int32_t add_merge_length(int32_t total_s, int32_t length_ms) {
-    const double sum = std::trunc(total_s + length_ms / 1000.0);
-    if (sum >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (sum <= std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(sum);
 }

@@ -27,6 +27,3 @@ std::string compose_output_path(const std::string& folder, const std::string& na
 // path when nothing exists there, else the first free stem(N)tail for N = 0, 1, 2 ...,
 // the stem/tail split taken at the last "." of the file name (no tail without one).
 std::string unique_output_path(const std::string& path);
-
-// The merge launcher's running total: whole seconds of (total_s + length_ms / 1000.0).
-int32_t add_merge_length(int32_t total_s, int32_t length_ms);

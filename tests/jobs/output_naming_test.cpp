@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/media_job.h"
 #include "preview/time_text.h"
 #include "tests/support/media_check.h"
 
