@@ -17,18 +17,8 @@ cache=${VELMORA_BENCH_CACHE:-$root/build/bench-cache}
 [ -x "$cli" ] || { echo "no velmora-cli at $cli (build it first)" >&2; exit 1; }
 mkdir -p "$cache"
 
-# make NAME SECONDS PATTERN: 1080p25 H.264 with B-frames and a key frame every 2 s, AAC sound.
-make_media() {
-    local name=$1 seconds=$2 pattern=$3
-    [ -s "$cache/$name" ] && return 0
-    echo "making $name ($seconds s of 1080p)..." >&2
-    ffmpeg -nostdin -hide_banner -loglevel error -y \
-        -f lavfi -i "$pattern=size=1920x1080:rate=25:duration=$seconds" \
-        -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
-        -c:v libx264 -preset ultrafast -crf 26 -g 50 -keyint_min 50 -sc_threshold 0 -bf 2 \
-        -pix_fmt yuv420p -c:a aac -b:a 128k -ac 2 -shortest "$cache/.tmp.$name"
-    mv "$cache/.tmp.$name" "$cache/$name"
-}
+# shellcheck source-path=SCRIPTDIR source=media.sh
+. "$root/bench/media.sh"
 make_media long_a.mp4 240 testsrc2
 make_media long_b.mp4 120 testsrc
 

@@ -76,7 +76,7 @@ const CommandRegistrar registrar([](CLI::App& app, CliContext& ctx) {
             const auto facts = probe_facts(probe_media(path));
             if (!facts["has_duration"].get<bool>()) all_good = false;
             if (*json) {
-                std::printf("%s\n", facts.dump().c_str());
+                std::printf("%s\n", facts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
             } else {
                 if (!first) std::printf("\n");
                 print_human(facts);

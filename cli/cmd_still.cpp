@@ -7,7 +7,7 @@
 #include "cli/cli_time.h"
 #include "cli/command_registry.h"
 #include "engine/jpeg_still.h"
-#include "engine/preview_grabber.h"
+#include "engine/picture_reader.h"
 
 namespace {
 
@@ -16,6 +16,7 @@ struct StillOptions {
     std::string at = "0";
     std::string out;
     bool overwrite = false;
+    bool exact = false;
 };
 
 // Why the still may not go to `out`; empty when it may. Without --overwrite nothing may
@@ -46,7 +47,8 @@ int run_still(const StillOptions& o) {
     if (const std::string why = target_refusal(o); !why.empty()) return refuse(why);
 
     const StillPicture picture =
-        grab_picture(o.file, static_cast<double>(*ms) / 1000.0, STILL_WIDTH, STILL_HEIGHT);
+        o.exact ? grab_exact_picture(o.file, *ms, STILL_WIDTH, STILL_HEIGHT)
+                : grab_picture(o.file, static_cast<double>(*ms) / 1000.0, STILL_WIDTH, STILL_HEIGHT);
     if (!picture.ok()) {
         std::fprintf(stderr, "still: %s: %s\n", o.file.c_str(), still_result_text(picture.result));
         return EXIT_FAILED;
@@ -75,6 +77,9 @@ const CommandRegistrar registrar([](CLI::App& app, CliContext& ctx) {
                     "Position as HH:MM:SS.mmm, MM:SS.mmm or SS.mmm (default: the start)");
     cmd->add_option("--out", o->out, "JPEG file to write; an existing file is left alone")
         ->required();
+    cmd->add_flag("--exact", o->exact,
+                  "The picture shown at the position (decoded from the key picture before it) "
+                  "instead of that key picture");
     cmd->add_flag("--overwrite", o->overwrite,
                   "Replace a regular file at --out (never a link, a folder or a device)");
     cmd->callback([o, &ctx] { ctx.exit_code = run_still(*o); });

@@ -165,6 +165,11 @@ KeyPicture seek_key_at_or_before(AVFormatContext* fmt, int video_index, int64_t 
 
 bool seek_to_key(AVFormatContext* fmt, int video_index, const KeyPicture& key) {
     if (!key.found) return false;
-    if (seeks_by_bytes(fmt) && key.pos >= 0) return seek_bytes(fmt, key.pos);
+    if (seeks_by_bytes(fmt)) {
+        if (key.pos >= 0) return seek_bytes(fmt, key.pos);
+        // A picture parsed out of a program stream may tell no offset, and a seek by its
+        // time can land past it: the input stays where the search left it, before it.
+        return true;
+    }
     return seek_time(fmt, video_index, key.pts);
 }

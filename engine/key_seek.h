@@ -27,7 +27,9 @@ struct KeyPicture {
 KeyPicture seek_key_at_or_before(AVFormatContext* fmt, int video_index, int64_t target);
 
 // Positions `fmt` right at `key` (the next video packet read is it), as far as the
-// container allows: by its byte offset where bytes can be sought, else by its time.
+// container allows: by its byte offset where bytes can be sought, else by its time. Called
+// right after seek_key_at_or_before; where bytes are sought and the key picture's offset
+// is unknown, the input stays where that search left it (reading on meets the key picture).
 bool seek_to_key(AVFormatContext* fmt, int video_index, const KeyPicture& key);
 
 // Whether positions in this input are sought by bytes (time stamps may jump or wrap, and

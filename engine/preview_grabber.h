@@ -33,6 +33,11 @@ struct StillPicture {
 // grabs may run at once on different threads.
 StillPicture grab_picture(const std::string& path, double position_s, int width, int height);
 
+// A decoded picture scaled to width x height RGB and turned upright by `rotation`
+// (clockwise degrees, engine/stream_choice.h).
+struct AVFrame;
+StillPicture scale_to_still(const AVFrame* picture, int rotation, int width, int height);
+
 // One line of text for a STILL_* result, for the CLI.
 const char* still_result_text(int32_t result);
 

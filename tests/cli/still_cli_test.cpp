@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +46,72 @@ TEST(CliStill, WritesThe320x240StillOfThePosition) {
     EXPECT_EQ(testing_support::picture_numbers(out), std::vector<int>{113});
 }
 
+// A picture's time in whole milliseconds, rounded down as positions count.
+int64_t floor_ms(double seconds) {
+    const int64_t us = std::llround(seconds * 1e6);
+    return us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+}
+
+// The number of the picture shown at position_ms: the last whose time is at or before it,
+// the first before any.
+int shown_number(const std::vector<testing_support::NumberedPicture>& pictures, int64_t ms) {
+    int number = pictures.front().number;
+    for (const auto& p : pictures)
+        if (floor_ms(p.time_s) <= ms) number = p.number;
+    return number;
+}
+
+// --exact writes the picture shown at the position, read back by the number it carries: on
+// a picture's own time, between two pictures, a millisecond after a key picture and before
+// one, on the last picture and past the end. B-frames (shown later than decoded) in MP4 and
+// TS, and MPEG-2 in a program stream whose bit rate varies (byte offsets far from
+// proportional to time). The variable files carry colour noise in some seconds, which
+// turns the brightness of a JPEG still (made through RGB) away from the numbers: positions
+// are taken where the picture shown lies in a flat second (the engine's own tests read
+// every picture straight from the decoder).
+TEST(CliStill, ExactWritesThePictureShownAtThePosition) {
+    const std::string dir = temp_dir();
+    for (const std::string name : {"numbered.mp4", "numbered_vbr_h264.ts", "numbered_vbr.mpg"}) {
+        const std::string src = fixture(name);
+        const auto pictures = testing_support::numbered_pictures(src);
+        ASSERT_GT(pictures.size(), 250u) << name;
+        const bool noisy = name.find("vbr") != std::string::npos;
+        const auto flat = [&](size_t i) { return !noisy || pictures[i].number / 25 % 4 < 2; };
+        const auto at = [&](size_t i) { return floor_ms(pictures[i].time_s); };
+        std::vector<int64_t> positions{0};
+        int keys = 0;
+        for (size_t k = 1; k < pictures.size() && keys < 2; ++k)
+            if (pictures[k].key && flat(k) && flat(k - 1)) {
+                positions.push_back(at(k) + 1);  // right after a key picture
+                positions.push_back(at(k) - 1);  // right before it
+                ++keys;
+            }
+        ASSERT_EQ(keys, 2) << name;
+        for (const size_t i : {37u, 105u, 205u})
+            if (flat(i) && flat(i + 1)) {
+                positions.push_back(at(i));                    // on a picture's time
+                positions.push_back((at(i) + at(i + 1)) / 2);  // between two pictures
+            }
+        const size_t last = pictures.size() - 1;
+        if (flat(last)) {
+            positions.push_back(at(last) + 1);
+            positions.push_back(at(last) + 5000);  // past the end
+        }
+        ASSERT_GE(positions.size(), 9u) << name;
+        for (const int64_t ms : positions) {
+            SCOPED_TRACE(testing::Message() << name << " at " << ms << " ms");
+            const std::string out = dir + "/exact.jpg";
+            const auto r = run_command({cli_path(), "still", src, "--at",
+                                        std::to_string(ms / 1000) + "." +
+                                            std::to_string(1000 + ms % 1000).substr(1),
+                                        "--exact", "--out", out, "--overwrite"});
+            ASSERT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(testing_support::picture_numbers(out),
+                      std::vector<int>{shown_number(pictures, ms)});
+        }
+    }
+}
+
 // No still: exit 1, one line saying why, and an earlier still left as it was (--overwrite
 // lets each case get as far as its failure).
 TEST(CliStill, FailuresExitOneWithAReasonAndKeepTheEarlierStill) {
@@ -66,13 +133,17 @@ TEST(CliStill, FailuresExitOneWithAReasonAndKeepTheEarlierStill) {
         {fixture("h264_aac.mp4"), dir + "/no_folder/image.jpg", "cannot be written"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.source + " -> " + c.out);
-        const auto r = run_command(
-            {cli_path(), "still", c.source, "--at", "00:00:01.000", "--out", c.out, "--overwrite"});
-        EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-        EXPECT_TRUE(contents(still) == earlier) << "the earlier still changed";
+        for (const bool exact : {false, true}) {
+            SCOPED_TRACE(c.source + " -> " + c.out + (exact ? " --exact" : ""));
+            std::vector<std::string> argv{cli_path(), "still",  c.source,     "--at",
+                                          "00:00:01.000", "--out", c.out, "--overwrite"};
+            if (exact) argv.push_back("--exact");
+            const auto r = run_command(argv);
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            EXPECT_TRUE(contents(still) == earlier) << "the earlier still changed";
+        }
     }
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"image.jpg"});
 }
