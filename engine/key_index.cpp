@@ -70,6 +70,8 @@ bool avi_index(const AVFormatContext* fmt, int video, std::vector<int64_t>& keys
 // sought and its packet read: a few hundred reads where a scan reads every picture. (The
 // demuxer's own way past non-key samples gives them wrong presentation times.) A table
 // that does not list every picture the header counts (fragments read later) is not used.
+constexpr int MAX_SAMPLES_OVER = 64;
+
 bool mov_key_samples(AVFormatContext* fmt, int video, Reading& reading,
                      std::vector<int64_t>& keys) {
     AVStream* st = fmt->streams[video];
@@ -81,9 +83,17 @@ bool mov_key_samples(AVFormatContext* fmt, int video, Reading& reading,
     for (size_t i = 0; i < decode_times.size(); ++i) {
         if (reading.stop.stop_requested()) return false;
         const int64_t dts = decode_times[i];
-        if (av_seek_frame(fmt, video, dts, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD) < 0 ||
-            av_read_frame(fmt, pkt.get()) < 0)
+        if (av_seek_frame(fmt, video, dts, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD) < 0)
             return false;
+        // A seek counts on the edit list's shifted clock and may land a few samples early:
+        // the samples between are read over (small ones: they are not key samples).
+        for (int over = 0;; ++over) {
+            if (av_read_frame(fmt, pkt.get()) < 0) return false;
+            if (pkt->stream_index != video || pkt->dts == AV_NOPTS_VALUE || pkt->dts >= dts ||
+                over == MAX_SAMPLES_OVER)
+                break;
+            av_packet_unref(pkt.get());
+        }
         const bool same = pkt->stream_index == video && pkt->dts == dts &&
                           (pkt->flags & AV_PKT_FLAG_KEY) && pkt->pts != AV_NOPTS_VALUE;
         const int64_t pts = pkt->pts;

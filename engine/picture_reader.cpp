@@ -65,6 +65,12 @@ struct CPictureReader::State {
     bool demux_ended = false;
     bool drain_sent = false;
     bool decoder_ended = false;
+    // One picture is wanted and nothing after it (a still): once the packet of the picture
+    // at this time is sent, the decoder is drained instead of fed the packets after it,
+    // which a threaded decoder would otherwise decode before giving the picture out.
+    bool single_picture = false;
+    int64_t last_packet_pts = AV_NOPTS_VALUE;
+    bool fed_enough = false;
 
     int64_t to_us(int64_t pts) const {
         return av_rescale_q(pts, tb, AV_TIME_BASE_Q) - in.start_us;
@@ -83,7 +89,8 @@ struct CPictureReader::State {
         behind.clear();
         current.reset();
         avcodec_flush_buffers(in.decoder.get());
-        demux_ended = drain_sent = decoder_ended = false;
+        demux_ended = drain_sent = decoder_ended = fed_enough = false;
+        last_packet_pts = AV_NOPTS_VALUE;
         skip_below = AV_NOPTS_VALUE;
     }
 
@@ -147,7 +154,7 @@ struct CPictureReader::State {
                 break;
             }
             if (got != AVERROR(EAGAIN)) continue;  // a damaged picture: on to the next
-            if (pending.empty() && !read_packet()) {
+            if (fed_enough || (pending.empty() && !read_packet())) {
                 if (drain_sent) {
                     decoder_ended = true;
                     break;
@@ -166,6 +173,8 @@ struct CPictureReader::State {
             const int result = avcodec_send_packet(dec, p);
             if (result == AVERROR(EAGAIN)) continue;  // the decoder gives a picture first
             if (result >= 0) sent.push_back(p->pts);
+            if (result >= 0 && last_packet_pts != AV_NOPTS_VALUE && p->pts == last_packet_pts)
+                fed_enough = true;
             // Packets without a time are never known to be out: an old one tells nothing.
             if (sent.size() > MAX_SENT_KEPT) sent.erase(sent.begin());
             pending.pop_front();  // sent, or damaged and passed over
@@ -285,6 +294,7 @@ struct CPictureReader::State {
         read_ahead(target);
         const std::optional<int64_t> wanted = shown_pts(target);
         if (wanted) skip_far_pictures(*wanted);
+        if (single_picture && wanted) last_packet_pts = *wanted;
         while (!(current && wanted && current->pts >= *wanted)) {
             std::optional<Decoded> next = take_next();
             if (!next) break;
@@ -433,6 +443,7 @@ StillPicture grab_exact_picture(const std::string& path, int64_t position_ms, in
     StillPicture failed;
     failed.result = reader.open(path, 0);
     if (failed.result != STILL_WRITTEN) return failed;
+    reader.s->single_picture = true;
     const ShownPicture picture = reader.picture_at(position_ms);
     if (!picture.ok()) {
         failed.result = picture.result;

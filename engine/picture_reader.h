@@ -51,6 +51,7 @@ public:
     static constexpr size_t DEFAULT_KEEP_BACK_BYTES = 64u << 20;
 
 private:
+    friend StillPicture grab_exact_picture(const std::string&, int64_t, int, int);
     struct State;
     std::unique_ptr<State> s;
 };
