@@ -7,7 +7,7 @@ std::string language_file;
 MainTextTable main_texts;
 
 std::string language_path() {
-    return executable_dir() + "/languages/" + language_file;
+    return data_dir() + "/languages/" + language_file;
 }
 
 std::string read_text(const std::string& file, const std::string& section, const std::string& key) {

@@ -12,7 +12,7 @@
 // window's initialisation from setting.ini and kept for the whole run.
 extern std::string language_file;
 
-// executable_dir() + "/languages/" + language_file
+// data_dir() + "/languages/" + language_file
 std::string language_path();
 
 // The reading rule: empty default, at most 999 characters, no error for a missing

@@ -48,6 +48,12 @@ public:
     // through the same steps, in the mode selected now.
     void add_files();
     void add_chosen_files(const std::vector<std::string>& paths);
+    // The files of the command line: one is loaded in cut mode, several become the rows
+    // of merge mode.
+    void add_start_files(const std::vector<std::string>& paths);
+    // The files of the merge list's rows, top first.
+    std::vector<std::string> listed_files() const;
+    bool merge_mode() const;
     void delete_selected_file();
 
     // Preview and cut range (app/main_window_preview.cpp).

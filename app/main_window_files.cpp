@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QTabBar>
 #include <QUrl>
+#include <optional>
 
 #include "app/file_list.h"
 #include "app/localisation.h"
@@ -59,6 +60,28 @@ void CMainWindow::add_chosen_files(const std::vector<std::string>& paths) {
         return;
     }
     add_files_of_run(paths, file_list->rowCount(), tab_mode->currentIndex());
+}
+
+void CMainWindow::add_start_files(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return;
+    }
+    tab_mode->setCurrentIndex(paths.size() > 1 ? MERGE_TAB : CUT_TAB);
+    add_chosen_files(paths);
+}
+
+std::vector<std::string> CMainWindow::listed_files() const {
+    std::vector<std::string> paths;
+    for (int row = 0; row < file_list->rowCount(); ++row) {
+        if (const std::optional<FileRow> data = file_row(file_list, row)) {
+            paths.push_back(data->path);
+        }
+    }
+    return paths;
+}
+
+bool CMainWindow::merge_mode() const {
+    return tab_mode->currentIndex() == MERGE_TAB;
 }
 
 void CMainWindow::add_files_of_run(const std::vector<std::string>& paths, int rows_before,

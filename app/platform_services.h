@@ -29,7 +29,7 @@ public:
     virtual std::string pick_folder(const std::string& title) = 0;
 
     // Opens a file, folder or web address with its registered handler. A relative
-    // file name counts from the program's folder.
+    // file name counts from the folder of the shipped files (data_dir()).
     virtual bool shell_open(const std::string& target) = 0;
 
     // A missing file, section or key reads as the empty text; values are cut to
@@ -44,6 +44,8 @@ public:
     virtual std::string program_file_path() = 0;
     virtual bool file_exists(const std::string& path) = 0;
     virtual bool folder_exists(const std::string& path) = 0;
+    // The process environment's value of `name`; empty when unset.
+    virtual std::string environment(const std::string& name) = 0;
 };
 
 // The services every window uses; set once at start-up (or by a test).

@@ -63,8 +63,8 @@ QUrl shell_url(const std::string& target, const std::string& base_folder) {
 }
 
 bool CQtPlatform::shell_open(const std::string& target) {
-    // A relative name is a file shipped beside the program (the help page).
-    const QUrl url = shell_url(target, executable_dir());
+    // A relative name is a file shipped with the program (the help page).
+    const QUrl url = shell_url(target, data_dir());
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 
@@ -88,4 +88,8 @@ bool CQtPlatform::file_exists(const std::string& path) {
 
 bool CQtPlatform::folder_exists(const std::string& path) {
     return QFileInfo(qs(path)).isDir();
+}
+
+std::string CQtPlatform::environment(const std::string& name) {
+    return qEnvironmentVariable(name.c_str()).toStdString();
 }

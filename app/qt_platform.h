@@ -23,4 +23,5 @@ public:
     std::string program_file_path() override;
     bool file_exists(const std::string& path) override;
     bool folder_exists(const std::string& path) override;
+    std::string environment(const std::string& name) override;
 };

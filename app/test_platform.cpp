@@ -64,3 +64,8 @@ bool CTestPlatform::folder_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(std::filesystem::u8path(path), ec);
 }
+
+std::string CTestPlatform::environment(const std::string& name) {
+    const auto found = environment_values.find(name);
+    return found == environment_values.end() ? std::string() : found->second;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@
 
 class CTestPlatform : public PlatformServices {
 public:
-    // The program "runs" from `program_path` (its folder holds setting.ini).
+    // The program "runs" from `program_path`. Its folder holds setting.ini and
+    // languages/ when it also holds the portable marker, as the build folder does.
     explicit CTestPlatform(std::string program_path);
 
     // Recorded requests, oldest first.
@@ -25,6 +27,9 @@ public:
     std::deque<std::string> folder_answers;
     // What shell_open reports.
     bool shell_result = true;
+    // The environment the program sees; the test's own is never read, so no test
+    // reaches the user's real configuration folders.
+    std::map<std::string, std::string> environment_values;
 
     void message_box(const std::string& text) override;
     bool open_files(const std::vector<FileFilter>& filters,
@@ -38,6 +43,7 @@ public:
     std::string program_file_path() override;
     bool file_exists(const std::string& path) override;
     bool folder_exists(const std::string& path) override;
+    std::string environment(const std::string& name) override;
 
 private:
     std::string program_path;

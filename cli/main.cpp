@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/program_version.h"
 #include "cli/command_registry.h"
 #include "engine/media_probe.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
             set_ffmpeg_log_verbose(true);
         },
         "Show FFmpeg's own log on stderr");
+    app.set_version_flag("--version", std::string("velmora-cli ") + program_version(),
+                         "Print the version and exit");
     app.require_subcommand(1);
     for (auto& add : command_adders()) add(app, ctx);
     try {

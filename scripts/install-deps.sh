@@ -11,6 +11,7 @@ packages=(
     libsimpleini-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     hyperfine time xvfb xauth
+    librsvg2-bin
 )
 
 missing=()

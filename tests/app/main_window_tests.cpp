@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <fstream>
 
+#include "app/app_paths.h"
 #include "app/control_ids.h"
 #include "app/localisation.h"
 #include "app/main_window.h"
@@ -142,6 +143,7 @@ private slots:
         QDir().mkpath(path("languages"));
         test_platform = std::make_unique<CTestPlatform>(path("velmora").toStdString());
         set_platform(test_platform.get());
+        write_file(path(PORTABLE_MARKER), "");  // run as from the build folder
         write_file(path("setting.ini"), "[LANGUAGE]\nfile=korean.ini\n");
         write_file(path("languages/korean.ini"), language_text(true));
     }

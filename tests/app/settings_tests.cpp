@@ -42,6 +42,7 @@ private slots:
         QVERIFY(dir.isValid());
         folder = dir.path().toStdString() + "/pro gram ü";
         QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+        write_file(folder + "/" + PORTABLE_MARKER, "");  // run as from the build folder
         test_platform = std::make_unique<CTestPlatform>(folder + "/velmora");
         set_platform(test_platform.get());
     }
@@ -69,6 +70,96 @@ private slots:
         QCOMPARE(executable_dir(), folder);
         QCOMPARE(executable_dir_sep(), folder + "/");
         QCOMPARE(settings_path(), folder + "/setting.ini");
+    }
+
+    // The marker beside the program decides the layout; without it the program is an
+    // installation: shipped files under the prefix, the user's in the XDG folders.
+    void layout_follows_the_marker_and_the_xdg_variables() {
+        const std::string prefix = folder + "/pre fix";
+        QVERIFY(QDir().mkpath(QString::fromStdString(prefix + "/bin")));
+        const struct {
+            const char* name;
+            bool marker;
+            const char* config_home;
+            const char* cache_home;
+            const char* home;
+            std::string data, config, cache;
+        } cases[] = {
+            {"portable, XDG set", true, "/xdg/config", "/xdg/cache", "/home/u", prefix + "/bin",
+             prefix + "/bin", prefix + "/bin"},
+            {"installed, XDG set", false, "/xdg/config/", "/xdg/cache", "/home/u",
+             prefix + "/share/velmora", "/xdg/config/velmora", "/xdg/cache/velmora"},
+            {"installed, XDG unset", false, "", "", "/home/u", prefix + "/share/velmora",
+             "/home/u/.config/velmora", "/home/u/.cache/velmora"},
+            // Relative values are to be ignored.
+            {"installed, XDG relative", false, "conf", "cache", "/home/u",
+             prefix + "/share/velmora", "/home/u/.config/velmora", "/home/u/.cache/velmora"},
+            {"installed, no home", false, "", "", "", prefix + "/share/velmora", "", ""},
+        };
+        for (const auto& c : cases) {
+            const std::string marker = prefix + "/bin/" + PORTABLE_MARKER;
+            if (c.marker) {
+                write_file(marker, "");
+            } else {
+                QFile::remove(QString::fromStdString(marker));
+            }
+            CTestPlatform desktop(prefix + "/bin/velmora");
+            desktop.environment_values = {{"XDG_CONFIG_HOME", c.config_home},
+                                          {"XDG_CACHE_HOME", c.cache_home},
+                                          {"HOME", c.home}};
+            set_platform(&desktop);
+            QVERIFY2(portable_layout() == c.marker, c.name);
+            QVERIFY2(data_dir() == c.data, c.name);
+            QVERIFY2(config_dir() == c.config, c.name);
+            QVERIFY2(cache_dir() == c.cache, c.name);
+            QVERIFY2(settings_path() == (c.config.empty() ? "" : c.config + "/setting.ini"),
+                     c.name);
+            // The page a failed job opens is found where the shared files are.
+            QVERIFY2(shell_url("help.html", data_dir()).toLocalFile().toStdString() ==
+                         c.data + "/help.html",
+                     c.name);
+        }
+        set_platform(test_platform.get());
+    }
+
+    // Installed, the first start makes the user's setting.ini from the shipped default;
+    // later starts never replace it. Portable, nothing is made.
+    void first_start_makes_setting_from_the_default_and_keeps_the_users() {
+        const std::string prefix = folder + "/usr";
+        const std::string shipped = prefix + "/share/velmora";
+        QVERIFY(QDir().mkpath(QString::fromStdString(prefix + "/bin")));
+        QVERIFY(QDir().mkpath(QString::fromStdString(shipped + "/languages")));
+        const std::string default_text =
+            "; shipped\n[LANGUAGE]\nfile=english.ini\n\n[PATH]\nname=\n";
+        write_file(shipped + "/setting.ini", default_text);
+        write_file(shipped + "/languages/english.ini", "[JIEMIAN]\nspjq=Cut\n");
+        CTestPlatform desktop(prefix + "/bin/velmora");
+        const std::string config_home = folder + "/home/.config";  // not made yet
+        desktop.environment_values = {{"XDG_CONFIG_HOME", config_home}};
+        set_platform(&desktop);
+
+        const std::string user_setting = config_home + "/velmora/setting.ini";
+        QVERIFY(prepare_settings_file());
+        QCOMPARE(read_file(user_setting), default_text);
+        QCOMPARE(read_setting(SETTING_LANGUAGE_FILE), std::string("english.ini"));
+        language_file = read_setting(SETTING_LANGUAGE_FILE);
+        QCOMPARE(read_text(language_path(), TAB_CUT), std::string("Cut"));
+        language_file.clear();
+
+        write_setting(SETTING_OUTPUT_FOLDER, "/videos/out");
+        QVERIFY(prepare_settings_file());
+        QCOMPARE(read_setting(SETTING_OUTPUT_FOLDER), std::string("/videos/out"));
+        // The shipped default is never written to.
+        QCOMPARE(read_file(shipped + "/setting.ini"), default_text);
+        QVERIFY(!QFile::exists(QString::fromStdString(prefix + "/bin/setting.ini")));
+
+        // The same folder with the marker is a portable program: nothing is made.
+        write_file(prefix + "/bin/" + PORTABLE_MARKER, "");
+        QFile::remove(QString::fromStdString(user_setting));
+        QVERIFY(prepare_settings_file());
+        QVERIFY(!QFile::exists(QString::fromStdString(user_setting)));
+        QVERIFY(!QFile::exists(QString::fromStdString(prefix + "/bin/setting.ini")));
+        set_platform(test_platform.get());
     }
 
     void setting_is_read_again_at_each_use() {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "app/app_paths.h"
 #include "app/localisation.h"
 #include "controls/check_list_ctrl.h"
 #include "engine/media_probe.h"
@@ -29,6 +30,7 @@ JobTestEnv::JobTestEnv() {
     for (const TextKey& k : dialog_text_keys()) add(k);
     std::ofstream language(program_dir + "/languages/keys.ini");
     for (const auto& [section, lines] : sections) language << "[" << section << "]\n" << lines;
+    std::ofstream(program_dir + "/" + PORTABLE_MARKER);  // run as from the build folder
     std::ofstream(setting_path()) << "[LANGUAGE]\nfile=keys.ini\n\n[PATH]\nname=\n";
     test_platform = std::make_unique<CTestPlatform>(program_dir + "/velmora");
     set_platform(test_platform.get());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "app/app_paths.h"
 #include "app/platform_services.h"
 
 std::string fixture(const std::string& name) {
@@ -14,6 +15,7 @@ std::string fixture(const std::string& name) {
 WindowUnderTest::WindowUnderTest() {
     const std::string folder = program_folder();
     QDir().mkpath(dir.filePath("languages"));
+    std::ofstream(folder + "/" + PORTABLE_MARKER);  // run as from the build folder
     std::ofstream(folder + "/setting.ini") << "[LANGUAGE]\nfile=test.ini\n";
     std::ofstream(folder + "/languages/test.ini")
         << "[JIEMIAN]\nzb=" << TEXT_READY << "\nsymtwj=" << TEXT_MEDIA_FILES

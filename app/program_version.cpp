@@ -1,0 +1,5 @@
+#include "app/program_version.h"
+
+const char* program_version() {
+    return VELMORA_VERSION;
+}
