@@ -1,6 +1,7 @@
 #include "engine/picture_input.h"
 
 #include "engine/preview_grabber.h"
+#include "engine/decoder_primer.h"
 #include "engine/stream_choice.h"
 
 namespace {
@@ -19,6 +20,12 @@ bool header_tells_enough(const AVFormatContext* fmt) {
 }
 
 }  // namespace
+
+void read_primer_before_seek(PictureInput& in) {
+    if (in.primer_read || !in.decoder) return;
+    in.primer_read = true;
+    in.primer = read_decoder_primer(in.format.get(), in.video_index);
+}
 
 int last_picture_stream(const AVFormatContext* fmt) {
     int video = -1;

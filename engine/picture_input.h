@@ -14,6 +14,10 @@ struct PictureInput {
     int video_index = -1;
     int64_t start_us = 0;  // the container's start: positions count from here
     int rotation = 0;      // display_rotation of the picture stream
+    // Goes in front of the first packet after every flush (engine/decoder_primer.h);
+    // mostly null. Read at the first seek (it reads the file's first packets).
+    ff::PacketPtr primer;
+    bool primer_read = false;
 };
 
 enum class PictureDecoding {
@@ -28,6 +32,10 @@ enum class PictureDecoding {
 // during every blocking step, the opening included.
 int32_t open_picture_input(const std::string& path, PictureDecoding decoding, PictureInput& in,
                            const AVIOInterruptCB* interrupt = nullptr);
+
+// Reads in.primer once, where the input is about to be sought anyway: reading it moves
+// the input on from the file's start. Decoding from the start needs none.
+void read_primer_before_seek(PictureInput& in);
 
 // The last moving-picture stream (cover art is none), -1 when there is none.
 int last_picture_stream(const AVFormatContext* fmt);
