@@ -147,6 +147,10 @@ std::string refusal_text(const RequestCheck& c) {
         }
         case RequestRefusal::MERGE_INCOMPATIBLE: {
             const MergeCheck& m = c.merge;
+            if (m.decoding_setup)
+                return "cannot merge directly: " + c.earlier_path + " and " + c.path +
+                       " differ in the " + parameter_part_name(m.part) + ": " + m.element + " (" +
+                       m.first_value + " / " + m.second_value + ")";
             return "cannot merge directly: " + m.field + " differs between " + c.earlier_path +
                    " (" + m.first_value + ") and " + c.path + " (" + m.second_value + ")";
         }
