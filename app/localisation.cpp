@@ -34,6 +34,11 @@ const std::vector<TextKey>& main_text_keys() {
         MSG_MERGE_DONE,
         MSG_MERGE_FAILED,
         MSG_CANNOT_MERGE_DIRECTLY,
+        MSG_SETUP_DIFFERS,
+        PART_H264_SEQUENCE,
+        PART_H264_PICTURE,
+        PART_MPEG4_LAYER,
+        PART_AUDIO_SETUP,
         MSG_END_NOT_AFTER_START,
         MSG_START_PAST_END,
         STATUS_READY,
@@ -59,6 +64,10 @@ const std::vector<TextKey>& main_text_keys() {
         HINT_START_POINT,
         HINT_END_POINT,
         HINT_TIME_EDIT,
+        PREVIEW_NO_PICTURE,
+        PREVIEW_KEY_PICTURE,
+        NOTE_COPY_BEGINS,
+        NOTE_COPY_AT_START,
     };
     return keys;
 }
@@ -70,7 +79,7 @@ const std::vector<TextKey>& dialog_text_keys() {
         BUTTON_BROWSE,      LABEL_FILE_NAME,      BUTTON_START_CUT,   ENTRY_KEEP_SOURCE_RATE,
         RADIO_DIRECT_MERGE, RADIO_INDIRECT_MERGE, NOTE_DIRECT_MERGE,  BUTTON_START_MERGE,
         DEFAULT_MERGE_NAME, LABEL_CURRENT_FILE,   LABEL_ALL_FILES,    BUTTON_STOP,
-        MSG_FOLDER_MISSING, MSG_ENTER_A_NAME,
+        MSG_FOLDER_MISSING, MSG_ENTER_A_NAME,     BUTTON_START_AT_KEY, BUTTON_START_AT_NEXT_KEY,
     };
     return keys;
 }

@@ -23,6 +23,7 @@
 #include "controls/check_list_ctrl.h"
 #include "controls/control_button.h"
 #include "controls/slider_messages.h"
+#include "engine/key_index.h"
 #include "jobs/file_rows.h"
 #include "preview/picture_grabber.h"
 #include "preview/preview_frame.h"
@@ -88,6 +89,12 @@ CMainWindow::CMainWindow(QWidget* parent) : QDialog(parent), ui(new Ui::MainDial
 // The launcher's runner stops and waits for a job still running when the launcher goes.
 CMainWindow::~CMainWindow() {
     qApp->removeEventFilter(this);
+    // Its thread posts to this window: it is cancelled and waited for first.
+    key_indexer.reset();
+    // An edit losing the focus while the children go would finish its editing here.
+    for (QLineEdit* edit : {start_time_edit, end_time_edit}) {
+        edit->disconnect(this);
+    }
 }
 
 void CMainWindow::bind_controls() {
@@ -125,8 +132,10 @@ void CMainWindow::init() {
     bind_controls();
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    // The layout's first size is the smallest that shows every control whole; beyond
+    // it, the preview and the list take the room.
+    setMinimumSize(size());
 
     setWindowIcon(program_icon);
     language_file = read_setting(SETTING_LANGUAGE_FILE);
@@ -174,8 +183,11 @@ void CMainWindow::init() {
     file_list->setPalette(list_colours);
 
     job_launcher = std::make_unique<CJobLauncher>(
-        JobWindowParts{this, file_list, start_time_edit, end_time_edit, &cut_source_path});
+        JobWindowParts{this, file_list, start_time_edit, end_time_edit, &cut_source_path,
+                       &key_times_us, [this](int32_t start_ms) { move_start_to(start_ms); }});
     picture_grabber = std::make_unique<CPictureGrabber>();
+    set_up_preview();
+    place_copy_note();
     // FFmpeg's own log would only reach a terminal nobody reads.
     set_ffmpeg_log_verbose(false);
     connect_handlers();
@@ -207,6 +219,14 @@ void CMainWindow::set_up_buttons() {
     merge_button->setEnabled(true);
 }
 
+// The note where a copy would begin stands beside the range, between the end time and
+// Convert, and takes the row's spare width (it wraps when the window is narrow).
+void CMainWindow::place_copy_note() {
+    if (copy_note) {
+        ui->range_layout->insertWidget(ui->range_layout->indexOf(convert_button), copy_note, 1);
+    }
+}
+
 void CMainWindow::set_up_slider() {
     position_slider->set_channel_bitmaps(IDB_CHANNEL, IDB_CHANNEL_RANGE);
     position_slider->set_thumb_bitmaps(IDB_THUMB, IDB_THUMB);
@@ -220,8 +240,8 @@ void CMainWindow::set_up_slider() {
 void CMainWindow::connect_handlers() {
     connect(tab_mode, &QTabBar::currentChanged, this, [this] { apply_mode(); });
     // Queued: the grabber emits on its own thread.
-    connect(picture_grabber.get(), &CPictureGrabber::grabbed, this,
-            &CMainWindow::show_grabbed_picture, Qt::QueuedConnection);
+    connect(picture_grabber.get(), &CPictureGrabber::answered, this, &CMainWindow::show_answer,
+            Qt::QueuedConnection);
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_selected_file(); });
     connect(convert_button, &QPushButton::clicked, this,
             [this] { job_launcher->launch_cut_job(); });
@@ -236,12 +256,18 @@ void CMainWindow::connect_handlers() {
     // Every change counts, typed or set by the program.
     for (QLineEdit* edit : {start_time_edit, end_time_edit}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { update_cut_length(); });
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { apply_typed_time(edit); });
     }
+    connect(start_time_edit, &QLineEdit::textChanged, this, [this] { update_copy_note(); });
 }
 
 bool CMainWindow::event(QEvent* event) {
     if (event->type() == QEvent::Type(MSG_SLIDER_MOVING)) {
         on_slider_moving();
+        return true;
+    }
+    if (event->type() == QEvent::Type(MSG_SLIDER_RELEASED)) {
+        on_slider_released();
         return true;
     }
     return QDialog::event(event);
@@ -278,6 +304,9 @@ void CMainWindow::apply_mode() {
     }
     // Add stays away once a file is loaded: Open file replaces it.
     add_button->setVisible(cut_mode && cut_source_path.empty());
+    if (copy_note) {
+        copy_note->setVisible(cut_mode);
+    }
 }
 
 QString CMainWindow::show_tooltip_text(QWidget* widget) const {
@@ -322,13 +351,25 @@ bool CMainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (handle_file_drop(event)) {
         return true;
     }
+    if (watched == preview_area && event->type() == QEvent::Resize) {
+        preview_resized();
+    }
     if (event->type() == QEvent::KeyPress) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!qobject_cast<QLineEdit*>(watched) && handle_preview_key(key)) {
+            return true;
+        }
+        switch (key->key()) {
             case Qt::Key_Delete:
                 delete_selected_file();
                 return true;
             case Qt::Key_Return:
             case Qt::Key_Enter:
+                // Enter ends typing in a time edit (and never closes the window).
+                if (watched == start_time_edit || watched == end_time_edit) {
+                    apply_typed_time(static_cast<QLineEdit*>(watched));
+                }
+                return true;
             case Qt::Key_Escape:
                 return true;
             default:

@@ -26,6 +26,11 @@ class CPreviewFrame;
 class CCheckListCtrl;
 class CControlButton;
 class CPictureGrabber;
+class CKeyIndexer;
+class QKeyEvent;
+class QTimer;
+struct KeyIndex;
+struct PictureAnswer;
 
 namespace Ui {
 class MainDialog;
@@ -63,6 +68,18 @@ public:
     void set_start_point();
     void set_end_point();
     void update_cut_length();
+    // The slider was let go (or moved by a key of its own).
+    void on_slider_released();
+    // A time edit was left or Enter pressed in it: a changed time moves the marks and the
+    // preview.
+    void apply_typed_time(QLineEdit* edit);
+    // The start that the cut settings moved onto a key picture.
+    void move_start_to(int32_t start_ms);
+    // The keys of the preview (arrows, Home, End, PageUp, PageDown, I, O); false for a
+    // key it leaves to others.
+    bool handle_preview_key(QKeyEvent* event);
+    // Key-picture times of the cut source (microseconds); empty until its index is read.
+    const std::vector<int64_t>& key_times() const { return key_times_us; }
 
     // A press on the window's own surface moves the window with the mouse.
     void start_window_drag(const QPoint& point);
@@ -74,12 +91,23 @@ public:
     std::string cut_source_path;
     // What adding the cut source read from it; its path is cut_source_path.
     MediaFacts cut_source_facts;
-    // The previewed position in milliseconds, as the last slider step left it.
+    // The position of the picture shown, in milliseconds (its time rounded down); for a
+    // file without pictures, the slider's position.
     int32_t preview_pos_ms = 0;
-    // The position the last preview picture was asked for, in seconds.
-    double preview_position_s = 0.0;
-    // A preview picture was asked for and the newest request has not come back yet.
-    bool preview_pending() const { return picture_answered < picture_requested; }
+    // The picture on screen: its time and length, whether it is a key picture, and whether
+    // it is the picture of the thumb's position (false for the key picture a drag shows
+    // until the drag pauses).
+    struct ShownPreview {
+        bool picture = false;
+        int64_t time_us = 0;
+        int64_t duration_us = 0;
+        bool key = false;
+        bool exact = false;
+    };
+    ShownPreview shown_preview;
+    // A preview picture was asked for and the newest ask has not come back yet, or a drag
+    // paused and its exact picture is still to be asked for.
+    bool preview_pending() const;
     // Preview pictures asked for so far: one per slider step and per loaded file.
     quint64 pictures_requested() const { return picture_requested; }
     // Convert and Merge: the launchers, the runner and the progress dialog.
@@ -103,12 +131,23 @@ private:
     void connect_handlers();
     void set_up_buttons();
     void set_up_slider();
+    void place_copy_note();
     void add_files_of_run(const std::vector<std::string>& paths, int rows_before, int run_mode);
     void insert_file_row(int row, const MediaFacts& facts);
     void reject_file(const std::string& path);
     bool handle_file_drop(QEvent* event);
-    void request_picture(double position_s);
-    void show_grabbed_picture(quint64 serial, const QImage& picture);
+    void set_up_preview();
+    QSize preview_box() const;
+    void ask_key_picture(int32_t position_ms);
+    void ask_exact_picture(int32_t position_ms);
+    void ask_steps(int pictures, bool by_key);
+    void settle_preview();
+    void preview_resized();
+    void show_answer(const PictureAnswer& answer);
+    void show_key_index(const std::string& path, const KeyIndex& index);
+    void show_time_label();
+    void update_copy_note();
+    void set_range_marks(int32_t start_ms, int32_t end_ms, int mode);
     bool cut_source_is_loaded() const;
 
     std::unique_ptr<Ui::MainDialog> ui;
@@ -149,6 +188,16 @@ private:
     quint64 picture_requested = 0;
     quint64 picture_answered = 0;
     quint64 picture_drawn = 0;
+    // A drag shows key pictures at once; when it rests this long, the exact picture of the
+    // thumb's position follows.
+    QTimer* settle_timer = nullptr;
+    // The cut source's key pictures, read on a thread of their own; `key_times_path` names
+    // the file they belong to.
+    std::unique_ptr<CKeyIndexer> key_indexer;
+    std::vector<int64_t> key_times_us;
+    std::string key_times_path;
+    // Beside the range: where a copy of it would begin.
+    QLabel* copy_note = nullptr;
 
     // Window drag by hand where the desktop cannot move the window itself.
     CWindowDrag window_drag{this};

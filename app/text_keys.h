@@ -31,6 +31,14 @@ inline constexpr TextKey LABEL_LENGTH{"JIEMIAN", "jqsj"};
 inline constexpr TextKey FILTER_MEDIA_FILES{"JIEMIAN", "symtwj"};
 inline constexpr TextKey FILTER_ALL_FILES{"JIEMIAN", "sywj"};
 
+// The preview and the range: the frame of a file without pictures, the time label's mark
+// of a key picture, and where a copy of the range begins (%1 the key picture's time, %2
+// the seconds it lies before the start).
+inline constexpr TextKey PREVIEW_NO_PICTURE{"JIEMIAN", "wtx"};
+inline constexpr TextKey PREVIEW_KEY_PICTURE{"JIEMIAN", "gjz"};
+inline constexpr TextKey NOTE_COPY_BEGINS{"JIEMIAN", "fzks"};
+inline constexpr TextKey NOTE_COPY_AT_START{"JIEMIAN", "fzksd"};
+
 // The settings dialogs. The format, size and frame-rate labels share the list headings'
 // texts (HEADING_FORMAT, HEADING_SIZE, HEADING_FRAME_RATE).
 inline constexpr TextKey LABEL_METHOD{"JIEMIAN", "yzfa"};
@@ -50,6 +58,9 @@ inline constexpr TextKey RADIO_INDIRECT_MERGE{"JIEMIAN", "jjhb"};
 inline constexpr TextKey NOTE_DIRECT_MERGE{"JIEMIAN", "zyzjhb"};
 inline constexpr TextKey BUTTON_START_MERGE{"JIEMIAN", "kshb"};
 inline constexpr TextKey DEFAULT_MERGE_NAME{"JIEMIAN", "hbhwj"};
+// The cut settings' offers to move the start onto a key picture (%1 its time).
+inline constexpr TextKey BUTTON_START_AT_KEY{"JIEMIAN", "ydgjz"};
+inline constexpr TextKey BUTTON_START_AT_NEXT_KEY{"JIEMIAN", "ydxgjz"};
 
 // The progress dialog: captions, the stop button and the pieces of its two lines
 // ("name   N% done", "N of M files done").
@@ -71,6 +82,14 @@ inline constexpr TextKey MSG_NOT_A_VIDEO{"TISHI", "wx"};
 inline constexpr TextKey MSG_ADD_A_FILE_FIRST{"TISHI", "qxtjsp"};
 inline constexpr TextKey MSG_CHECK_TWO_FILES{"TISHI", "zslgwj"};
 inline constexpr TextKey MSG_CANNOT_MERGE_DIRECTLY{"TISHI", "bnzjhb"};
+// Why, when the files need other decoder setups: MSG_SETUP_DIFFERS with %1 and %2 the two
+// files, %3 one of the PART_ texts, %4 the element as the codec's standard spells it (the
+// same in every language), %5 and %6 its two values.
+inline constexpr TextKey MSG_SETUP_DIFFERS{"TISHI", "jmcsbt"};
+inline constexpr TextKey PART_H264_SEQUENCE{"TISHI", "h264xlcs"};
+inline constexpr TextKey PART_H264_PICTURE{"TISHI", "h264txcs"};
+inline constexpr TextKey PART_MPEG4_LAYER{"TISHI", "mpeg4dxc"};
+inline constexpr TextKey PART_AUDIO_SETUP{"TISHI", "ypbmsj"};
 inline constexpr TextKey MSG_END_NOT_AFTER_START{"TISHI", "jsbzksh"};
 inline constexpr TextKey MSG_START_PAST_END{"TISHI", "kscgwj"};
 inline constexpr TextKey MSG_CUT_DONE{"TISHI", "jqcg"};

@@ -1,6 +1,9 @@
-// One slider step of the main window on a 1080p H.264 file, as the user meets it: the
-// handler of the posted step computes the time and asks for the picture, the grabber's
-// thread grabs it and the window draws it into the preview frame when it comes back.
+// The slider of the main window on a 1080p H.264 file (key pictures 2 s apart), as the
+// user meets it: during a drag each step shows the key picture at or before the thumb,
+// grabbed on the grabber's thread and drawn when it comes back; when the drag rests, the
+// exact picture of the thumb's position replaces it. Both are timed from the window's
+// event (the step, the pause) to the picture drawn, at the smallest window and at
+// 1920x1080; medians, means and extremes are printed.
 // Runs under the offscreen platform; the source comes from bench/make_preview_media.sh
 // (VELMORA_BENCH_MEDIA names the folder).
 //   QT_QPA_PLATFORM=offscreen ./velmora_slider_step_bench
@@ -44,7 +47,7 @@ void report(const char* what, std::vector<double> ms) {
     for (double v : ms) {
         sum += v;
     }
-    std::printf("%-34s n=%3zu  median %6.2f ms  mean %6.2f ms  min %6.2f  max %6.2f\n", what,
+    std::printf("%-38s n=%3zu  median %6.2f ms  mean %6.2f ms  min %6.2f  max %6.2f\n", what,
                 ms.size(), ms[ms.size() / 2], sum / ms.size(), ms.front(), ms.back());
 }
 
@@ -75,31 +78,49 @@ int main(int argc, char** argv) {
     auto* frame = static_cast<CPreviewFrame*>(window.control(IDC_PREVIEW));
 
     wait_for_preview(window);
+    const int end_ms = slider->get_max();
 
-    // One step from the handler to the drawn picture: the time, the grab on the grabber's
-    // thread and the draw.
-    std::vector<double> steps;
-    for (int i = 0; i < 60; ++i) {
-        slider->set_pos((i * 37) % 1000);
-        const auto start = Clock::now();
-        window.on_slider_moving();
-        wait_for_preview(window);
-        steps.push_back(ms_since(start));
-    }
-    report("step (grab + draw)", steps);
+    // Positions over the whole file, none on a key picture (they are 2 s apart).
+    const auto position = [&](int i) { return (i * 7919 + 1237) % (end_ms - 100) + 13; };
+    const auto measure = [&](const char* size_name) {
+        std::vector<double> key_steps, exact_after_pause, handler_only;
+        for (int i = 0; i < 60; ++i) {
+            // A drag step: the key picture at or before the position, grabbed on the
+            // grabber's thread and drawn.
+            slider->set_pos(position(i));
+            const int draws = frame->draws();
+            auto start = Clock::now();
+            window.on_slider_moving();
+            handler_only.push_back(ms_since(start));
+            while (frame->draws() == draws && ms_since(start) < 10000) {
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            key_steps.push_back(ms_since(start));
+            if (window.shown_preview.exact) {
+                std::fprintf(stderr, "the drag step showed no key picture\n");
+            }
+            // The drag rests: the exact picture of the thumb's position replaces it.
+            start = Clock::now();
+            window.on_slider_released();
+            wait_for_preview(window);
+            exact_after_pause.push_back(ms_since(start));
+            if (!window.shown_preview.exact) {
+                std::fprintf(stderr, "no exact picture after the pause\n");
+            }
+        }
+        std::printf("preview frame %dx%d device pixels (%s)\n", frame->picture_pixels().width(),
+                    frame->picture_pixels().height(), size_name);
+        report("drag step: key picture (grab + draw)", key_steps);
+        report("pause: exact picture (grab + draw)", exact_after_pause);
+        report("handler only (window thread)", handler_only);
+    };
+    measure("smallest window");
+    window.resize(1920, 1080);
+    QApplication::processEvents();
+    wait_for_preview(window);
+    measure("window at 1920x1080");
 
-    // What the window's thread itself spends on a step: the handler returns at once.
-    std::vector<double> handler_only;
-    for (int i = 0; i < 60; ++i) {
-        slider->set_pos((i * 53) % 1000);
-        const auto start = Clock::now();
-        window.on_slider_moving();
-        handler_only.push_back(ms_since(start));
-        wait_for_preview(window);
-    }
-    report("handler only (window thread)", handler_only);
-
-    // The draw alone: stretch the picture in memory into the frame and paint.
+    // The draw alone: the picture in memory into the frame, and paint.
     const QImage picture = frame->picture();
     std::vector<double> draws_only;
     for (int i = 0; i < 60; ++i) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/decoder_primer.h"
 #include "engine/ff_holders.h"
 #include "engine/key_seek.h"
 #include "engine/picture_input.h"
@@ -71,6 +72,11 @@ struct CPictureReader::State {
     bool single_picture = false;
     int64_t last_packet_pts = AV_NOPTS_VALUE;
     bool fed_enough = false;
+    // The next packet sent is the first since the decoder was opened or flushed.
+    bool unprimed = true;
+    // `current` is a key picture decoded on its own and the decoder is drained: nothing
+    // follows it until decoding begins again at that key picture.
+    bool key_alone = false;
 
     int64_t to_us(int64_t pts) const {
         return av_rescale_q(pts, tb, AV_TIME_BASE_Q) - in.start_us;
@@ -89,7 +95,8 @@ struct CPictureReader::State {
         behind.clear();
         current.reset();
         avcodec_flush_buffers(in.decoder.get());
-        demux_ended = drain_sent = decoder_ended = fed_enough = false;
+        unprimed = true;
+        demux_ended = drain_sent = decoder_ended = fed_enough = key_alone = false;
         last_packet_pts = AV_NOPTS_VALUE;
         skip_below = AV_NOPTS_VALUE;
     }
@@ -97,6 +104,7 @@ struct CPictureReader::State {
     // Decoding begins again at the key picture at or before target.
     bool seek_for(int64_t target) {
         AVFormatContext* fmt = in.format.get();
+        read_primer_before_seek(in);
         const KeyPicture key = seek_key_at_or_before(fmt, in.video_index, target);
         if (!key.found) return false;
         forget_pictures();
@@ -170,7 +178,10 @@ struct CPictureReader::State {
                                       pts < skip_below
                                   ? AVDISCARD_NONREF
                                   : AVDISCARD_DEFAULT;
-            const int result = avcodec_send_packet(dec, p);
+            const ff::PacketPtr with_primer =
+                unprimed ? primed_packet(in.primer.get(), p) : nullptr;
+            const int result = avcodec_send_packet(dec, with_primer ? with_primer.get() : p);
+            if (result >= 0) unprimed = false;
             if (result == AVERROR(EAGAIN)) continue;  // the decoder gives a picture first
             if (result >= 0) sent.push_back(p->pts);
             if (result >= 0 && last_packet_pts != AV_NOPTS_VALUE && p->pts == last_packet_pts)
@@ -282,6 +293,27 @@ struct CPictureReader::State {
         return true;
     }
 
+    // The key picture shown at or before target, decoded the ordinary way: the first
+    // picture a group shows is its key picture. A key picture found by its decoding time
+    // may be shown after target; then the group before is taken.
+    ShownPicture first_of_group_at(int64_t target) {
+        int64_t look = target;
+        for (int tries = 0; tries < 8 && seek_for(look); ++tries) {
+            const int64_t key_time = floor_pts;
+            std::optional<Decoded> first = take_next();
+            if (!first) break;
+            if (first->pts == AV_NOPTS_VALUE || first->pts <= target ||
+                key_time == AV_NOPTS_VALUE || key_time >= look + 1) {
+                show(std::move(*first));
+                return shown();
+            }
+            look = key_time - 1;
+        }
+        // Nothing shown in time before target: the picture target shows, the file's first.
+        if (!seek_and_forward(target)) return {};
+        return shown();
+    }
+
     // Where the search for an earlier key picture ran out: decoding from the first one.
     bool begin_again(int64_t target) {
         if (!seek_for(target)) return false;
@@ -360,6 +392,13 @@ struct CPictureReader::State {
         p.key = current->frame->key_frame || key_pts.count(current->pts) > 0;
         p.rotation = in.rotation;
         p.frame = current->frame.get();
+        AVFormatContext* fmt = in.format.get();
+        const AVRational sar =
+            av_guess_sample_aspect_ratio(fmt, fmt->streams[in.video_index], current->frame.get());
+        if (sar.num > 0 && sar.den > 0) {
+            p.sample_aspect_num = sar.num;
+            p.sample_aspect_den = sar.den;
+        }
         return p;
     }
 };
@@ -403,7 +442,7 @@ ShownPicture CPictureReader::picture_at(int64_t position_ms) {
         }
         if (r.current->pts <= target) return r.shown();
     }
-    const bool read_on = r.current && r.current->pts <= target &&
+    const bool read_on = r.current && !r.key_alone && r.current->pts <= target &&
                          r.to_us(target) - r.to_us(r.current->pts) <= FORWARD_READ_US;
     if (read_on)
         r.forward_to(target);
@@ -414,6 +453,7 @@ ShownPicture CPictureReader::picture_at(int64_t position_ms) {
 
 ShownPicture CPictureReader::next_picture() {
     if (!s || !s->current) return {};
+    if (s->key_alone && !s->seek_and_forward(s->current->pts)) return {};
     std::optional<Decoded> next = s->take_next();
     if (!next) return {};
     s->show(std::move(*next));
@@ -433,6 +473,35 @@ ShownPicture CPictureReader::previous_picture() {
     if (!r.seek_and_forward(was - 1)) return {};
     // Nothing is shown before the first picture: it is shown again, and that is no step.
     if (!r.current || r.current->pts >= was) return {};
+    return r.shown();
+}
+
+ShownPicture CPictureReader::key_picture_at(int64_t position_ms) {
+    if (!s) return {};
+    State& r = *s;
+    const int64_t target = r.last_pts_of(position_ms);
+    if (!r.seek_for(target) || !r.read_packet()) return {};
+    // Told that nothing follows, the decoder gives the key picture at once instead of after
+    // the pictures it holds back for reordering. A field of an interlaced picture may come
+    // alone, and a key picture found by its decoding time may be shown after the position
+    // (program streams): those take the ordinary way.
+    ff::PacketPtr key = std::move(r.pending.front());
+    r.pending.clear();
+    AVCodecContext* dec = r.in.decoder.get();
+    dec->skip_frame = AVDISCARD_DEFAULT;
+    ff::FramePtr frame(av_frame_alloc());
+    // The decoder was flushed by the seek: the key packet takes the primer along.
+    const ff::PacketPtr with_primer =
+        r.unprimed ? primed_packet(r.in.primer.get(), key.get()) : nullptr;
+    r.unprimed = false;
+    const bool alone = frame &&
+                       avcodec_send_packet(dec, with_primer ? with_primer.get() : key.get()) >= 0 &&
+                       avcodec_send_packet(dec, nullptr) >= 0 &&
+                       avcodec_receive_frame(dec, frame.get()) == 0 && !frame->interlaced_frame;
+    const int64_t pts = alone ? frame_pts(frame.get()) : AV_NOPTS_VALUE;
+    if (!alone || pts == AV_NOPTS_VALUE || pts > target) return r.first_of_group_at(target);
+    r.current = Decoded{std::move(frame), pts};
+    r.drain_sent = r.decoder_ended = r.key_alone = true;
     return r.shown();
 }
 

@@ -22,6 +22,10 @@ struct ShownPicture {
     int64_t duration_us = 0;  // until the next picture (its own length for the last); 0: unknown
     bool key = false;         // a key picture: a copy cut can begin here
     int rotation = 0;         // clockwise degrees that turn it upright
+    // The shape of one stored sample (container's word first, then the stream's); 0/1 when
+    // neither tells, which counts as square.
+    int sample_aspect_num = 0;
+    int sample_aspect_den = 1;
     // As decoded; owned by the reader and valid until its next call.
     const AVFrame* frame = nullptr;
     bool ok() const { return result == STILL_WRITTEN; }
@@ -47,6 +51,9 @@ public:
     // the file (the picture shown stays the same).
     ShownPicture next_picture();
     ShownPicture previous_picture();
+    // The key picture at or before position_ms, decoded on its own: what a drag shows at
+    // once. A step from it decodes its group again from the start.
+    ShownPicture key_picture_at(int64_t position_ms);
 
     static constexpr size_t DEFAULT_KEEP_BACK_BYTES = 64u << 20;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ff_holders.h"
+#include "engine/decoder_primer.h"
 #include "engine/key_seek.h"
 #include "engine/picture_input.h"
 #include "engine/picture_turn.h"
@@ -37,6 +38,7 @@ bool seek_to_position(GrabState& g) {
     const int64_t target =
         av_rescale_q_rnd(std::llround(g.position_s * 1e6) + g.in.start_us, AV_TIME_BASE_Q,
                          st->time_base, AV_ROUND_DOWN);
+    read_primer_before_seek(g.in);
     const KeyPicture key = seek_key_at_or_before(fmt, video, target);
     if (!key.found) return false;
     g.wanted_key_pts = key.pts;
@@ -71,8 +73,11 @@ bool decode_first_picture(GrabState& g, bool skip_to_key) {
             continue;
         }
         skip_to_key = false;
+        // The decoder was just opened: the first packet takes the primer along.
+        const ff::PacketPtr with_primer = first ? primed_packet(g.in.primer.get(), pkt) : nullptr;
+        const AVPacket* to_send = with_primer ? with_primer.get() : pkt;
         if (first && (pkt->flags & AV_PKT_FLAG_KEY)) {
-            if (decode_key_frame_alone(dec, pkt, frame)) {
+            if (decode_key_frame_alone(dec, to_send, frame)) {
                 av_packet_unref(pkt);
                 return true;
             }
@@ -81,7 +86,7 @@ bool decode_first_picture(GrabState& g, bool skip_to_key) {
             avcodec_flush_buffers(dec);
         }
         first = false;
-        const int sent = avcodec_send_packet(dec, pkt);
+        const int sent = avcodec_send_packet(dec, to_send);
         av_packet_unref(pkt);
         if (sent < 0 && sent != AVERROR(EAGAIN)) continue;  // a damaged packet: read on
         const int got = avcodec_receive_frame(dec, frame);
@@ -104,7 +109,7 @@ int32_t grab(GrabState& g) {
 
 }  // namespace
 
-StillPicture scale_to_still(const AVFrame* pic, int rotation, int width, int height) {
+StillPicture scale_to_still(const AVFrame* pic, int rotation, int width, int height, bool fast) {
     StillPicture picture;
     if (width <= 0 || height <= 0) return picture;
     // A picture the display matrix turns is scaled to the turned size first, then turned
@@ -113,7 +118,8 @@ StillPicture scale_to_still(const AVFrame* pic, int rotation, int width, int hei
     const int scaled_w = sideways ? height : width;
     const int scaled_h = sideways ? width : height;
     ff::SwsPtr scaler(sws_getContext(pic->width, pic->height, AVPixelFormat(pic->format),
-                                     scaled_w, scaled_h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr,
+                                     scaled_w, scaled_h, AV_PIX_FMT_RGB24,
+                                     fast ? SWS_FAST_BILINEAR : SWS_BICUBIC, nullptr,
                                      nullptr, nullptr));
     if (!scaler) {
         picture.result = STILL_SCALER_FAILED;

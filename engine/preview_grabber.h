@@ -34,9 +34,11 @@ struct StillPicture {
 StillPicture grab_picture(const std::string& path, double position_s, int width, int height);
 
 // A decoded picture scaled to width x height RGB and turned upright by `rotation`
-// (clockwise degrees, engine/stream_choice.h).
+// (clockwise degrees, engine/stream_choice.h). `fast` trades the smoothness of the
+// scaling for speed (a picture shown only while the slider moves).
 struct AVFrame;
-StillPicture scale_to_still(const AVFrame* picture, int rotation, int width, int height);
+StillPicture scale_to_still(const AVFrame* picture, int rotation, int width, int height,
+                            bool fast = false);
 
 // One line of text for a STILL_* result, for the CLI.
 const char* still_result_text(int32_t result);

@@ -10,6 +10,9 @@
 #include "app/platform_services.h"
 #include "jobs/dialog_support.h"
 #include "jobs/output_profiles.h"
+#include "preview/cut_range.h"
+#include "preview/preview_position.h"
+#include "preview/time_text.h"
 #include "ui_cut_settings.h"
 
 namespace {
@@ -24,6 +27,9 @@ constexpr int IDC_AUDIO_RATE = 1192;
 constexpr int IDC_SAMPLE_RATE = 1197;
 constexpr int IDC_BROWSE = 1076;
 constexpr int IDC_START_CUT = 1194;
+constexpr int IDC_COPY_START_NOTE = 1270;
+constexpr int IDC_START_AT_KEY = 1271;
+constexpr int IDC_START_AT_NEXT_KEY = 1272;
 
 struct ControlText {
     int id;
@@ -62,6 +68,9 @@ CCutSettingsDialog::CCutSettingsDialog(QWidget* parent)
     controls.bind(sample_rate_list, IDC_SAMPLE_RATE);
     controls.bind(folder_field, IDC_OUTPUT_FOLDER);
     controls.bind(name_field, IDC_OUTPUT_NAME);
+    controls.bind(copy_start_note, IDC_COPY_START_NOTE);
+    controls.bind(start_at_key_button, IDC_START_AT_KEY);
+    controls.bind(start_at_next_key_button, IDC_START_AT_NEXT_KEY);
     setFixedSize(size());
 
     connect(direct_radio, &QRadioButton::clicked, this, [this] { set_method(true); });
@@ -70,6 +79,9 @@ CCutSettingsDialog::CCutSettingsDialog(QWidget* parent)
             [this] { choose_output_folder(folder_field); });
     connect(static_cast<QPushButton*>(control(IDC_START_CUT)), &QPushButton::clicked, this,
             [this] { start_cut(); });
+    connect(start_at_key_button, &QPushButton::clicked, this, [this] { move_start_to_key(false); });
+    connect(start_at_next_key_button, &QPushButton::clicked, this,
+            [this] { move_start_to_key(true); });
     filter_keys_of_children(this);
 }
 
@@ -106,6 +118,45 @@ void CCutSettingsDialog::init() {
     folder_field->setText(qs(folder));
     name_field->setText(qs(chosen_name));
     chosen_choices = default_output_choices(JobLauncher::CUT, keep_source_text);
+
+    note_before_text = dialog_text(NOTE_COPY_BEGINS);
+    note_at_start_text = dialog_text(NOTE_COPY_AT_START);
+    at_key_text = dialog_text(BUTTON_START_AT_KEY);
+    at_next_key_text = dialog_text(BUTTON_START_AT_NEXT_KEY);
+    show_copy_start();
+}
+
+void CCutSettingsDialog::set_copy_start(int32_t start, std::vector<int64_t> key_times,
+                                        std::function<void(int32_t)> move) {
+    start_ms = start;
+    key_times_us = std::move(key_times);
+    move_start = std::move(move);
+}
+
+void CCutSettingsDialog::show_copy_start() {
+    const CopyStart copy = copy_start_of(start_ms, key_times_us);
+    copy_start_note->setText(qs(copy_note_text(copy, note_before_text, note_at_start_text)));
+    copy_start_note->setVisible(copy.known);
+    // Each offer names where the start would go: the key picture's own time.
+    start_at_key_button->setText(
+        qs(with_value(at_key_text, format_time_text(picture_position(copy.key_us)))));
+    start_at_key_button->setVisible(copy.known && !copy.at_start());
+    start_at_next_key_button->setText(
+        qs(with_value(at_next_key_text, format_time_text(picture_position(copy.next_key_us)))));
+    start_at_next_key_button->setVisible(copy.known && copy.next_key_us >= 0);
+}
+
+void CCutSettingsDialog::move_start_to_key(bool next) {
+    const CopyStart copy = copy_start_of(start_ms, key_times_us);
+    const int64_t key = next ? copy.next_key_us : copy.key_us;
+    if (!copy.known || key < 0) {
+        return;
+    }
+    start_ms = start_at_key(key);
+    if (move_start) {
+        move_start(start_ms);
+    }
+    show_copy_start();
 }
 
 void CCutSettingsDialog::set_method(bool direct) {

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/control_map.h"
 #include "jobs/output_profiles.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -43,12 +47,22 @@ public:
     // The start button's steps in order; closes with OK when every check passes.
     void start_cut();
 
+    // Where a direct cut of a range starting at start_ms begins (set by the launcher
+    // before exec): told under the direct method, with offers to move the start onto the
+    // key picture it begins at or onto the next one; a move is handed to `move_start`.
+    void set_copy_start(int32_t start_ms, std::vector<int64_t> key_times_us,
+                        std::function<void(int32_t start_ms)> move_start);
+    // The start as the offers left it.
+    int32_t range_start_ms() const { return start_ms; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void init();
     void set_method(bool direct);
+    void show_copy_start();
+    void move_start_to_key(bool next);
 
     std::unique_ptr<Ui::CutSettingsDialog> ui;
     CControlMap controls;
@@ -63,4 +77,14 @@ private:
     QComboBox* sample_rate_list = nullptr;
     QLineEdit* folder_field = nullptr;
     QLineEdit* name_field = nullptr;
+    QLabel* copy_start_note = nullptr;
+    QPushButton* start_at_key_button = nullptr;
+    QPushButton* start_at_next_key_button = nullptr;
+    int32_t start_ms = 0;
+    std::vector<int64_t> key_times_us;
+    std::function<void(int32_t)> move_start;
+    std::string note_before_text;
+    std::string note_at_start_text;
+    std::string at_key_text;
+    std::string at_next_key_text;
 };

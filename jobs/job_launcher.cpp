@@ -29,6 +29,47 @@ bool is_folder_refusal(RequestRefusal refusal) {
            refusal == RequestRefusal::FOLDER_NOT_WRITABLE;
 }
 
+// The text with %1, %2 ... replaced by args in one pass, so a file name holding "%2"
+// stays as it is.
+std::string filled(const std::string& text, const std::vector<std::string>& args) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t n = i + 1 < text.size() ? static_cast<size_t>(text[i + 1] - '1') : args.size();
+        if (text[i] == '%' && n < args.size()) {
+            out += args[n];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+TextKey part_text_key(ParameterPart part) {
+    switch (part) {
+        case ParameterPart::H264_SEQUENCE:
+            return PART_H264_SEQUENCE;
+        case ParameterPart::H264_PICTURE:
+            return PART_H264_PICTURE;
+        case ParameterPart::MPEG4_VIDEO_LAYER:
+            return PART_MPEG4_LAYER;
+        case ParameterPart::AUDIO_SETUP:
+            return PART_AUDIO_SETUP;
+    }
+    return PART_H264_SEQUENCE;
+}
+
+// The refusal of a direct merge: the message every refusal shows, and where the files
+// need other decoder setups, which two files and what differs.
+std::string merge_refusal(const RequestCheck& check) {
+    const MergeCheck& m = check.merge;
+    if (!m.decoding_setup) return text(MSG_CANNOT_MERGE_DIRECTLY);
+    return text(MSG_CANNOT_MERGE_DIRECTLY) + "\n\n" +
+           filled(text(MSG_SETUP_DIFFERS),
+                  {file_name_of(check.earlier_path), file_name_of(check.path),
+                   text(part_text_key(m.part)), m.element, m.first_value, m.second_value});
+}
+
 }  // namespace
 
 std::string refusal_message(const RequestCheck& check) {
@@ -58,7 +99,7 @@ std::string refusal_message(const RequestCheck& check) {
             // not read.
             return SIZE_NOT_READ_MESSAGE;
         case RequestRefusal::MERGE_INCOMPATIBLE:
-            return text(MSG_CANNOT_MERGE_DIRECTLY);
+            return merge_refusal(check);
     }
     return {};
 }
@@ -99,9 +140,14 @@ void CJobLauncher::launch_cut_job() {
 
     CCutSettingsDialog dialog(parts.window);
     dialog.chosen_name = source_base_name(source);
+    dialog.set_copy_start(ask.start_ms,
+                          parts.key_times_us ? *parts.key_times_us : std::vector<int64_t>{},
+                          parts.move_start);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
+    // The dialog may have moved the start onto a key picture.
+    ask.start_ms = dialog.range_start_ms();
     ask.choices = dialog.chosen_choices;
     ask.keep_source_text = dialog.keep_source_text;
     ask.folder = dialog.chosen_folder;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,10 @@ struct JobWindowParts {
     QLineEdit* start_edit = nullptr;
     QLineEdit* end_edit = nullptr;
     const std::string* cut_source_path = nullptr;
+    // The cut source's key-picture times (microseconds; empty until read), and where the
+    // cut settings hand a start they moved onto a key picture.
+    const std::vector<int64_t>* key_times_us = nullptr;
+    std::function<void(int32_t start_ms)> move_start;
 };
 
 // The message a refused request shows (every text from the main window's language texts,

@@ -183,16 +183,23 @@ QImage open_button(int w, int h) {
     return image;
 }
 
-// The slider's track: a groove across the whole width, so that every column shows
-// which of the two channel pictures was drawn there.
+// The slider's track: a groove across the whole width with rounded ends, so that
+// every column shows which of the two channel pictures was drawn there. The slider
+// stretches the middle to its width and keeps the ends (its first and last 10
+// columns) as they are, so the rounding stays round at any width.
 QImage channel(QColor groove) {
     const int w = 620;
     const int h = 20;
     QImage image = blank(w, h);
     QPainter p(&image);
-    p.fillRect(0, 6, w, 8, groove.darker(125));
-    p.fillRect(0, 7, w, 6, groove);
-    p.fillRect(0, 7, w, 2, groove.lighter(120));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(groove.darker(125));
+    p.drawRoundedRect(QRectF(0, 6, w, 8), 4, 4);
+    p.setBrush(groove);
+    p.drawRoundedRect(QRectF(1, 7, w - 2, 6), 3, 3);
+    p.setBrush(groove.lighter(120));
+    p.drawRoundedRect(QRectF(3, 7, w - 6, 2), 1, 1);
     return image;
 }
 

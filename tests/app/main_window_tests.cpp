@@ -46,25 +46,6 @@ QString tr_key(const char* section, const char* key) {
     return QString("%1.%2").arg(section, key);
 }
 
-// Layout of the window in dialog units: id, x, y, w, h.
-struct Placement {
-    int id, x, y, w, h;
-};
-constexpr Placement LAYOUT[] = {
-    {1160, 6, 4, 91, 13},     {1139, 6, 16, 287, 164},  {1114, 6, 14, 287, 190},
-    {1172, 6, 192, 284, 31},  {1183, 6, 200, 34, 22},   {1188, 42, 202, 24, 21},
-    {1154, 66, 202, 21, 21},  {1149, 89, 202, 23, 20},  {1184, 146, 208, 112, 8},
-    {1018, 6, 233, 39, 8},    {1023, 46, 231, 55, 14},  {1019, 105, 233, 37, 8},
-    {1024, 145, 231, 54, 14}, {1157, 203, 218, 8, 8},   {1025, 193, 218, 8, 8},
-    {1004, 223, 229, 51, 19}, {1000, 188, 234, 6, 6},   {1255, 7, 210, 54, 25},
-    {1254, 73, 210, 54, 25},  {1099, 139, 210, 54, 25},
-};
-QRect in_pixels(const Placement& p) {
-    auto x = [](int v) { return qRound(v * 31 / 12.0); };
-    auto y = [](int v) { return qRound(v * 9 / 4.0); };
-    return QRect(x(p.x), y(p.y), x(p.w), y(p.h));
-}
-
 const QList<int> CUT_SHOWN = {1160, 1139, 1140, 1172, 1183, 1188, 1154, 1149, 1184,
                               1018, 1023, 1019, 1024, 1157, 1025, 1004, 1000};
 const QList<int> START_HIDDEN = {1114, 1157, 1025, 1000, 1255, 1254, 1099};
@@ -198,15 +179,15 @@ private slots:
         QCOMPARE(window->windowTitle(), QString("Velmora "));
     }
 
-    void controls_sit_at_their_layout_positions() {
+    // Where each control sits, at every size and in both modes, is tested in
+    // tests/ui/layout_tests.cpp; here the window opens at its smallest size with every
+    // control of the layout bound by its id.
+    void window_opens_at_its_smallest_size_with_every_control() {
         make_window();
         QCOMPARE(window->size(), QSize(775, 567));
-        for (const Placement& p : LAYOUT) {
-            QCOMPARE(window->control(p.id)->geometry(), in_pixels(p));
-        }
-        // The slider takes the size of its channel picture at its place.
-        QCOMPARE(window->control(IDC_SLIDER)->geometry(), QRect(18, 412, 620, 20));
+        QCOMPARE(window->minimumSize(), QSize(775, 567));
         for (int id : ALL_IDS) {
+            QVERIFY2(window->control(id), qPrintable(QString::number(id)));
             QCOMPARE(window->control(id)->property("controlId").toInt(), id);
         }
     }

@@ -1,7 +1,9 @@
 // The position slider as the main window sets it up: 620x20 channels, a 23x11
-// thumb, range 0..1000, margins left 0, top 4, right 4, bottom 0.
+// thumb, range 0..1000, margins left 0, top 4, right 4, bottom 0; and the same slider
+// widened by a layout, over the millisecond ranges of long files, with key-picture ticks.
 #include <QSignalSpy>
 #include <QtTest>
+#include <vector>
 
 #include "controls/bitmap_resources.h"
 #include "controls/bitmap_slider.h"
@@ -47,6 +49,40 @@ constexpr int GROOVE_Y = 9;
 
 int centre_of(int p) {
     return 11 + int(p / 1000.0 * 593);
+}
+
+// Columns of a painted slider where a tick stands (its colour in every tick row).
+QVector<int> drawn_ticks(CBitmapSlider* slider) {
+    const QImage painted = slider->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVector<int> columns;
+    for (int x = 0; x < painted.width(); ++x) {
+        bool tick = true;
+        for (int y = CBitmapSlider::TICK_TOP;
+             y < CBitmapSlider::TICK_TOP + CBitmapSlider::TICK_LENGTH; ++y) {
+            tick &= painted.pixel(x, y) == CBitmapSlider::TICK_COLOUR;
+        }
+        if (tick) {
+            columns.append(x);
+        }
+    }
+    return columns;
+}
+
+QVector<int> pixels_of(CBitmapSlider* slider, const std::vector<int>& positions) {
+    QVector<int> pixels;
+    for (int p : positions) {
+        pixels.append(slider->pos_to_pixel(p));
+    }
+    return pixels;
+}
+
+// Key pictures every `every` positions from 0 to `last`.
+std::vector<int> every_nth(int every, int last) {
+    std::vector<int> positions;
+    for (int p = 0; p <= last; p += every) {
+        positions.push_back(p);
+    }
+    return positions;
 }
 
 }  // namespace
@@ -100,9 +136,11 @@ private slots:
         for (const auto& c : cases) {
             QCOMPARE(slider->pos_to_pixel(c.pos), c.pixel);
         }
-        // Rounding down: a pixel maps back to the position at or left of it.
+        // A pixel maps back to the first position drawn there: 296 / 593 * 1000 = 499.2
+        // rounds up to 500, whose pixel is 307 again; 498 and 499 are both drawn at 306.
         QCOMPARE(slider->pixel_to_pos(11), 0);
-        QCOMPARE(slider->pixel_to_pos(307), 499);
+        QCOMPARE(slider->pixel_to_pos(307), 500);
+        QCOMPARE(slider->pixel_to_pos(306), 498);
         QCOMPARE(slider->pixel_to_pos(604), 1000);
     }
 
@@ -131,11 +169,13 @@ private slots:
     void press_beside_the_thumb_jumps_there_and_posts() {
         QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(200, 8));
         deliver();
-        // (200 - 11) / 593 * 1000 = 318.7; the thumb then sits at 199, a pixel left.
-        QCOMPARE(slider->get_pos(), 318);
-        QCOMPARE(parent->messages, QVector<Message>{moving(318)});
+        // (200 - 11) / 593 * 1000 = 318.7, rounded up to the first position drawn at 200:
+        // the thumb sits under the mouse.
+        QCOMPARE(slider->get_pos(), 319);
+        QCOMPARE(slider->pos_to_pixel(319), 200);
+        QCOMPARE(parent->messages, QVector<Message>{moving(319)});
         // A move onto the thumb's drawn centre changes nothing.
-        QTest::mouseMove(slider, QPoint(199, 8));
+        QTest::mouseMove(slider, QPoint(200, 8));
         deliver();
         QCOMPARE(parent->messages.size(), 1);
     }
@@ -145,7 +185,7 @@ private slots:
         QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(centre_of(500) + 5, 8));
         QTest::mouseMove(slider, QPoint(centre_of(500) + 5 + 100, 8));
         deliver();
-        QCOMPARE(slider->pos_to_pixel(slider->get_pos()), centre_of(500) + 100 - 1);
+        QCOMPARE(slider->pos_to_pixel(slider->get_pos()), centre_of(500) + 100);
     }
 
     void each_move_is_its_own_message_in_order() {
@@ -157,11 +197,12 @@ private slots:
         deliver();
         // The thumb's centre travels 593 pixels (620 wide, less the right margin of 4 and
         // the thumb's 23) from 11, half the thumb; the press lands 89 pixels from the thumb
-        // at 0, so nothing is grabbed off centre. A pixel x gives trunc((x - 11) / 593 *
-        // 1000): x - 11 = 89, 139, 189, 239, 289 give 150.08, 234.40, 318.72, 403.04,
-        // 487.35. The release posts where the last move left the thumb.
-        const QVector<Message> expected = {moving(150), moving(234), moving(318),
-                                           moving(403), moving(487), released(487)};
+        // at 0, so nothing is grabbed off centre. A pixel x gives the first position drawn
+        // there, (x - 11) / 593 * 1000 rounded up: x - 11 = 89, 139, 189, 239, 289 give
+        // 150.08, 234.40, 318.72, 403.04, 487.35. The release posts where the last move
+        // left the thumb.
+        const QVector<Message> expected = {moving(151), moving(235), moving(319),
+                                           moving(404), moving(488), released(488)};
         QCOMPARE(parent->messages, expected);
     }
 
@@ -296,6 +337,179 @@ private slots:
             wanted += spans[x];
         }
         QCOMPARE(seen, wanted);
+    }
+
+    // A layout widens and narrows the slider; the picture's travel follows its width.
+    // Ranges run to the milliseconds of a 100-hour file. Where positions are at least as
+    // many as pixels, each pixel of the travel has a position of its own that is drawn at
+    // that very pixel; where they are fewer, every position is reachable and each pixel
+    // takes the nearest.
+    void every_pixel_maps_to_a_position_and_back_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("max");
+        QTest::newRow("620 px, 0..1000") << 620 << 1000;
+        QTest::newRow("620 px, a position a pixel") << 620 << 593;
+        QTest::newRow("1900 px, 2 hours in ms") << 1900 << 7200000;
+        QTest::newRow("1900 px, 100 hours in ms") << 1900 << 360000000;
+        QTest::newRow("1900 px, the largest range") << 1900 << INT32_MAX;
+        QTest::newRow("300 px, 2 hours in ms") << 300 << 7200000;
+        QTest::newRow("1900 px, 11 positions") << 1900 << 10;
+    }
+    void every_pixel_maps_to_a_position_and_back() {
+        QFETCH(int, width);
+        QFETCH(int, max);
+        slider->resize(width, slider->height());
+        slider->set_range(0, max);
+        const int first = 11;
+        const int last = width - 4 - 12;
+        QCOMPARE(slider->pos_to_pixel(0), first);
+        QCOMPARE(slider->pos_to_pixel(max), last);
+        QCOMPARE(slider->pixel_to_pos(first), 0);
+        QCOMPARE(slider->pixel_to_pos(last), max);
+        const bool dense = int64_t(max) >= last - first;
+        QSet<int> reached;
+        int previous = -1;
+        for (int x = first; x <= last; ++x) {
+            const int p = slider->pixel_to_pos(x);
+            QVERIFY2(p >= 0 && p <= max, qPrintable(QString("pixel %1: %2").arg(x).arg(p)));
+            QVERIFY2(p >= previous, qPrintable(QString("pixel %1 goes back").arg(x)));
+            if (dense) {
+                QCOMPARE(slider->pos_to_pixel(p), x);
+                QVERIFY(p > previous);
+            }
+            reached.insert(p);
+            previous = p;
+        }
+        if (!dense) {
+            QCOMPARE(reached.size(), max + 1);
+            for (int p = 0; p <= max; ++p) {
+                QCOMPARE(slider->pixel_to_pos(slider->pos_to_pixel(p)), p);
+            }
+        }
+    }
+
+    // A drag over a 100-hour file, pixel by pixel: each pixel is a step of its own, the
+    // thumb stays under the mouse, and the ends are the range's ends.
+    void a_drag_over_a_long_file_steps_at_every_pixel() {
+        constexpr int MAX = 360000000;
+        slider->resize(1900, slider->height());
+        slider->set_range(0, MAX);
+        // Pressed on the thumb's centre at 0: the thumb is grabbed without moving.
+        const int first = 11;
+        const int last = 1900 - 4 - 12;
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(first, 8));
+        for (int x = first + 1; x <= last; ++x) {
+            QTest::mouseMove(slider, QPoint(x, 8));
+            QCOMPARE(slider->pos_to_pixel(slider->get_pos()), x);
+        }
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(last, 8));
+        deliver();
+        QCOMPARE(parent->messages.size(), last - first + 1);
+        QCOMPARE(parent->messages.last(), released(MAX));
+        QCOMPARE(parent->messages[parent->messages.size() - 2], moving(MAX));
+        for (int i = 1; i + 1 < parent->messages.size(); ++i) {
+            QVERIFY(parent->messages[i].pos > parent->messages[i - 1].pos);
+        }
+    }
+
+    void ticks_are_drawn_thinned_to_the_pixels_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<std::vector<int>>("ticks");
+        QTest::addColumn<QVector<int>>("columns");  // empty: every tick's own pixel
+        QTest::newRow("sparse, each at its pixel")
+            << 620 << 1000 << every_nth(100, 1000) << QVector<int>();
+        // 0 and 1 share pixel 11, 2 and 3 pixel 12, closer than the gap to the kept 11.
+        QTest::newRow("one column, one tick")
+            << 620 << 1000 << std::vector<int>{2, 0, 1, 3, 500} << QVector<int>{11, 307};
+        QTest::newRow("outside the range")
+            << 620 << 1000 << std::vector<int>{-10, 700, 1001} << QVector<int>{11 + 415};
+        // A key picture every 2 s of a 2-hour file, in ms: 3601 ticks on 593 pixels.
+        QTest::newRow("dense, 620 px")
+            << 620 << 7200000 << every_nth(2000, 7200000) << QVector<int>();
+        QTest::newRow("dense, 1900 px")
+            << 1900 << 7200000 << every_nth(2000, 7200000) << QVector<int>();
+        QTest::newRow("none") << 620 << 1000 << std::vector<int>{} << QVector<int>();
+    }
+    void ticks_are_drawn_thinned_to_the_pixels() {
+        QFETCH(int, width);
+        QFETCH(int, max);
+        QFETCH(std::vector<int>, ticks);
+        QFETCH(QVector<int>, columns);
+        slider->resize(width, slider->height());
+        slider->set_range(0, max);
+        slider->set_ticks(ticks);
+        const QVector<int> drawn = drawn_ticks(slider);
+        const std::vector<int> listed = slider->tick_columns();
+        QCOMPARE(drawn, QVector<int>(listed.begin(), listed.end()));
+        const QVector<int> own = pixels_of(slider, ticks);
+        const bool sparse = QSet<int>(own.begin(), own.end()).size() == int(ticks.size()) &&
+                            (own.size() < 2 || own[1] - own[0] >= CBitmapSlider::MIN_TICK_GAP);
+        if (!columns.isEmpty()) {
+            QCOMPARE(drawn, columns);
+        } else if (sparse) {
+            QCOMPARE(drawn, own);
+        } else {
+            // Thinned: every drawn tick stands at the pixel of a key picture, none closer
+            // than the gap to the next, and no stretch of key pictures is left bare.
+            const QSet<int> key_pixels(own.begin(), own.end());
+            for (int i = 0; i < drawn.size(); ++i) {
+                QVERIFY(key_pixels.contains(drawn[i]));
+                if (i > 0) {
+                    QVERIFY(drawn[i] - drawn[i - 1] >= CBitmapSlider::MIN_TICK_GAP);
+                    QVERIFY(drawn[i] - drawn[i - 1] <= CBitmapSlider::MIN_TICK_GAP + 1);
+                }
+            }
+            QCOMPARE(drawn.first(), own.first());
+            QVERIFY(drawn.last() >= own.last() - CBitmapSlider::MIN_TICK_GAP);
+        }
+    }
+
+    void ticks_follow_a_resize_and_clear() {
+        slider->set_ticks(every_nth(250, 1000));
+        QCOMPARE(drawn_ticks(slider), (QVector<int>{11, 159, 307, 455, 604}));
+        slider->resize(1220, slider->height());
+        // Travel 1220 - 4 - 23 = 1193 pixels.
+        QCOMPARE(drawn_ticks(slider), (QVector<int>{11, 309, 607, 905, 1204}));
+        slider->set_ticks({});
+        QVERIFY(drawn_ticks(slider).isEmpty());
+    }
+
+    // The channel's rounded ends keep their pixels at any width; the middle stretches.
+    void channel_ends_keep_their_size_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("picture");  // the channel drawn at both ends
+        QTest::newRow("wider, inside") << 1300 << MARKS_NONE << 307;
+        QTest::newRow("narrower, inside") << 300 << MARKS_NONE << 307;
+        QTest::newRow("wider, both marks inside the range") << 1300 << MARKS_BOTH << 306;
+        QTest::newRow("as drawn") << 620 << MARKS_BOTH << 306;
+    }
+    void channel_ends_keep_their_size() {
+        QFETCH(int, width);
+        QFETCH(int, mode);
+        QFETCH(int, picture);
+        slider->resize(width, slider->height());
+        slider->range_mark_mode = mode;
+        slider->set_range_start_mark(250);
+        slider->set_range_end_mark(600);
+        slider->set_pos(420);
+        const QImage painted = slider->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage channel = load_bitmap(picture).convertToFormat(QImage::Format_RGB32);
+        const int end = CBitmapSlider::CHANNEL_END;
+        const int pw = channel.width();
+        QCOMPARE(painted.width(), width);
+        for (int y = 0; y < channel.height(); ++y) {
+            for (int x = 0; x < end; ++x) {
+                QCOMPARE(painted.pixel(x, y), channel.pixel(x, y));
+                QCOMPARE(painted.pixel(width - end + x, y), channel.pixel(pw - end + x, y));
+            }
+            // The middle of the picture is one column repeated: drawn stretched, a column
+            // near each end of the middle shows it.
+            for (int x : {end, width - end - 1}) {
+                QCOMPARE(painted.pixel(x, y), channel.pixel(pw / 2, y));
+            }
+        }
     }
 
     void focus_shows_the_focus_rectangle_when_asked() {

@@ -151,6 +151,48 @@ TEST_P(PictureReader, PositionsShowTheLastPictureAtOrBeforeThem) {
     }
 }
 
+// What a drag shows: for positions on, just before and between key pictures, the key
+// picture at or before the position, decoded alone; steps from it go on from there as
+// from any picture.
+TEST_P(PictureReader, KeyPicturesAtPositionsAndStepsFromThem) {
+    std::vector<size_t> keys;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (pictures[i].key) keys.push_back(i);
+    ASSERT_FALSE(keys.empty());
+    const int64_t last_ms = floor_ms(pictures.back().time_s);
+    std::vector<int64_t> positions = {0, last_ms, last_ms / 2, last_ms / 3 + 17};
+    for (size_t k : keys) {
+        positions.push_back(floor_ms(pictures[k].time_s));
+        positions.push_back(floor_ms(pictures[k].time_s) - 1);
+    }
+    for (const int64_t ms : positions) {
+        SCOPED_TRACE(testing::Message() << "at " << ms << " ms");
+        const size_t shown = shown_index(pictures, std::max<int64_t>(ms, 0));
+        size_t key = keys.front();
+        for (size_t k : keys)
+            if (k <= shown) key = k;
+        const ShownPicture p = reader.key_picture_at(ms);
+        ASSERT_TRUE(p.ok());
+        EXPECT_EQ(seen(p), expected(pictures[key]));
+        if (key + 1 < pictures.size()) {
+            const ShownPicture n = reader.next_picture();
+            ASSERT_TRUE(n.ok());
+            EXPECT_EQ(seen(n), expected(pictures[key + 1]));
+        }
+        ASSERT_TRUE(reader.key_picture_at(ms).ok());
+        if (key > 0) {
+            const ShownPicture b = reader.previous_picture();
+            ASSERT_TRUE(b.ok());
+            EXPECT_EQ(seen(b), expected(pictures[key - 1]));
+        }
+        // The exact picture of the position after a key picture shown alone.
+        ASSERT_TRUE(reader.key_picture_at(ms).ok());
+        const ShownPicture exact = reader.picture_at(ms);
+        ASSERT_TRUE(exact.ok());
+        EXPECT_EQ(seen(exact), expected(pictures[shown]));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, PictureReader,
     ::testing::Values(ReaderCase{"numbered.mp4", CPictureReader::DEFAULT_KEEP_BACK_BYTES},

@@ -4,6 +4,7 @@
 // every output checked with ffprobe and a full decode.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "app/control_ids.h"
 #include "app/main_window.h"
 #include "app/profile_file.h"
+#include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 #include "controls/label.h"
 #include "job_test_support.h"
@@ -342,6 +344,77 @@ private slots:
         QCOMPARE(cli.exit_code, 0);
         QCOMPARE(packet_pts(written, "v:0"), packet_pts(cli_out + "/piece.mp4", "v:0"));
         QCOMPARE(packet_pts(written, "a:0"), packet_pts(cli_out + "/piece.mp4", "a:0"));
+    }
+
+    // Marks set as a user sets them, from the pictures on screen: Start Point on a picture
+    // reached by keys, O on another. Re-encoded, the cut runs exactly from the first to the
+    // last picture seen (numbered.mp4: 25 pictures a second).
+    void the_pictures_seen_at_the_marks_begin_and_end_the_cut() {
+        const std::string source = fixture("numbered.mp4");
+        const std::string out = env->new_folder("out");
+        desktop().open_file_answers = {{source}};
+        qobject_cast<QAbstractButton*>(window->control(IDC_ADD))->click();
+        QTRY_VERIFY(!window->preview_pending());
+        QWidget* slider = window->control(IDC_SLIDER);
+        slider->setFocus();
+        // A tenth of 12 s on (picture 30), one picture on (31 at 1.24 s): the start.
+        for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_Right}) {
+            QTest::keyClick(slider, key);
+            QTRY_VERIFY(!window->preview_pending());
+        }
+        qobject_cast<QAbstractButton*>(window->control(IDC_START_POINT))->click();
+        // Another tenth on: picture 61 at 2.44 s is the last one kept.
+        QTest::keyClick(slider, Qt::Key_PageDown);
+        QTRY_VERIFY(!window->preview_pending());
+        QTest::keyClick(slider, Qt::Key_O);
+        QCOMPARE(qobject_cast<QLineEdit*>(window->control(IDC_START_TIME))->text(),
+                 QString("00:00:01.240"));
+        QCOMPARE(qobject_cast<QLineEdit*>(window->control(IDC_END_TIME))->text(),
+                 QString("00:00:02.480"));
+        convert(choose(out, true, 1, "640*480", "marked"));
+        const std::string written = out + "/marked.mp4";
+        expect_clean(written);
+        std::vector<int> expected(31);
+        std::iota(expected.begin(), expected.end(), 31);
+        QCOMPARE(picture_numbers(written), expected);
+    }
+
+    // The cut settings tell where a copy begins and move the start onto the key picture
+    // before it or the next one; the moved start is the main window's and the cut's.
+    void the_cut_settings_move_the_start_onto_a_key_picture() {
+        const std::string source = fixture("numbered.mp4");
+        const std::string out = env->new_folder("out");
+        desktop().open_file_answers = {{source}};
+        qobject_cast<QAbstractButton*>(window->control(IDC_ADD))->click();
+        QTRY_COMPARE(window->key_times().size(), size_t(8));
+        auto* start = qobject_cast<QLineEdit*>(window->control(IDC_START_TIME));
+        start->setText("00:00:05.500");
+        bool checked = false;
+        when_shown<CCutSettingsDialog>([&](CCutSettingsDialog* d) {
+            auto* note = qobject_cast<QLabel*>(d->control(1270));
+            auto* at_key = qobject_cast<QAbstractButton*>(d->control(1271));
+            auto* at_next = qobject_cast<QAbstractButton*>(d->control(1272));
+            QCOMPARE(note->text(), q(key_text(NOTE_COPY_BEGINS)));
+            QVERIFY(note->isVisible() && at_key->isVisible() && at_next->isVisible());
+            at_key->click();
+            QCOMPARE(start->text(), QString("00:00:04.520"));
+            QCOMPARE(note->text(), q(key_text(NOTE_COPY_AT_START)));
+            QVERIFY(!at_key->isVisible());
+            at_next->click();
+            QCOMPARE(start->text(), QString("00:00:05.960"));
+            checked = true;
+            fill_and_start(d, choose(out), 1194);
+        });
+        qobject_cast<QAbstractButton*>(window->control(IDC_CONVERT))->click();
+        QVERIFY(checked);
+        const std::string written = out + "/numbered.mp4";
+        expect_clean(written);
+        // A copy from the key picture at 5.96 s: picture 149 first.
+        const std::vector<int> numbers = picture_numbers(written);
+        QVERIFY(!numbers.empty());
+        QCOMPARE(numbers.front(), 149);
+        QCOMPARE(qobject_cast<CBitmapSlider*>(window->control(IDC_SLIDER))->get_range_start_mark(),
+                 5960);
     }
 
     void a_taken_name_gets_the_next_free_number_and_the_old_test_name_survives() {

@@ -203,7 +203,9 @@ private slots:
         QCOMPARE(w.text(IDC_START_TIME), QString("00:00:00.000"));
         QCOMPARE(w.text(IDC_END_TIME), QString("00:00:12.000"));
         QCOMPARE(w.text(IDC_LENGTH_TEXT), QString("00:00:12.000"));
-        QCOMPARE(w.text(IDC_TIME_LABEL), QString("00:00:00.000 / 00:00:12.000"));
+        // The picture shown, the first, is a key picture and the label says so.
+        QCOMPARE(w.text(IDC_TIME_LABEL),
+                 QString("00:00:00.000 / 00:00:12.000  ") + TEXT_KEY_PICTURE);
         QCOMPARE(w.list()->rowCount(), 0);
         // Add stays hidden once a file is loaded, also after a trip to merge mode.
         w.select_tab(1);
@@ -223,7 +225,8 @@ private slots:
         QCOMPARE(recorded_boxes(w), QStringList{rejection("text.txt")});
         QCOMPARE(w.window->cut_source_path, fixture("filelist_8fps.mp4"));
         QCOMPARE(w.text(IDC_END_TIME), QString("00:01:30.500"));
-        QCOMPARE(w.text(IDC_TIME_LABEL), QString("00:00:00.000 / 00:01:30.500"));
+        QCOMPARE(w.text(IDC_TIME_LABEL),
+                 QString("00:00:00.000 / 00:01:30.500  ") + TEXT_KEY_PICTURE);
 
         // The first file rejected: no cut source at all.
         w.add({fixture("text.txt")});

@@ -19,7 +19,8 @@ WindowUnderTest::WindowUnderTest() {
     std::ofstream(folder + "/setting.ini") << "[LANGUAGE]\nfile=test.ini\n";
     std::ofstream(folder + "/languages/test.ini")
         << "[JIEMIAN]\nzb=" << TEXT_READY << "\nsymtwj=" << TEXT_MEDIA_FILES
-        << "\nsywj=" << TEXT_ALL_FILES << "\n[TISHI]\nwj=" << TEXT_CANNOT_READ
+        << "\nsywj=" << TEXT_ALL_FILES << "\nwtx=" << TEXT_NO_PICTURE << "\ngjz=" << TEXT_KEY_PICTURE
+        << "\nfzks=" << TEXT_COPY_BEGINS << "\nfzksd=" << TEXT_COPY_AT_START << "\n[TISHI]\nwj=" << TEXT_CANNOT_READ
         << "\nwx=" << TEXT_NOT_VIDEO << "\n";
     desktop = std::make_unique<CTestPlatform>(folder + "/velmora");
     set_platform(desktop.get());
@@ -72,7 +73,14 @@ QByteArray file_bytes(const std::string& path) {
 }
 
 QImage shown(CPreviewFrame* frame) {
-    return frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRectF area = frame->picture_area();
+    if (area.isEmpty()) {
+        return drawn;
+    }
+    // The bars around the picture are no part of it.
+    const qreal ratio = drawn.devicePixelRatio();
+    return drawn.copy(QRectF(area.topLeft() * ratio, area.size() * ratio).toRect());
 }
 
 int picture_number(const QImage& picture) {

@@ -27,6 +27,10 @@ constexpr char TEXT_NOT_VIDEO[] = "is not a video.";
 constexpr char TEXT_READY[] = "Ready";
 constexpr char TEXT_MEDIA_FILES[] = "Media files";
 constexpr char TEXT_ALL_FILES[] = "All files";
+constexpr char TEXT_NO_PICTURE[] = "No picture here";
+constexpr char TEXT_KEY_PICTURE[] = "[key]";
+constexpr char TEXT_COPY_BEGINS[] = "Copy from %1, %2 s early";
+constexpr char TEXT_COPY_AT_START[] = "Copy from the start";
 
 class WindowUnderTest {
 public:
@@ -64,7 +68,8 @@ public:
 // The bytes of a file; empty when it cannot be read.
 QByteArray file_bytes(const std::string& path);
 
-// The picture the preview frame shows, as drawn on the screen.
+// The picture the preview frame shows, as drawn on the screen, without the bars
+// around it; the whole frame while it shows no picture.
 QImage shown(CPreviewFrame* frame);
 
 // The number a picture of numbered.mp4 and its kin carries (tests/fixtures/
