@@ -29,5 +29,14 @@ StillPicture fit_picture(const AVFrame* picture, int rotation, int sample_aspect
     const FittedSize size = fitted_size(picture->width, picture->height, sample_aspect_num,
                                         sample_aspect_den, rotation, box_width, box_height);
     if (size.width == 0) return {};
-    return scale_to_still(picture, rotation, size.width, size.height, fast);
+    // A picture fitted into a large preview changes its size little, where bicubic
+    // scaling looks no better than bilinear and costs tens of milliseconds at 1080p.
+    const bool sideways = rotation == 90 || rotation == 270;
+    const int out_w = sideways ? size.height : size.width;
+    const int out_h = sideways ? size.width : size.height;
+    const Scaling scaling = fast ? Scaling::FAST
+                            : out_w * 2 > picture->width && out_h * 2 > picture->height
+                                ? Scaling::PLAIN
+                                : Scaling::SMOOTH;
+    return scale_to_still(picture, rotation, size.width, size.height, scaling);
 }

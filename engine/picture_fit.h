@@ -18,7 +18,7 @@ struct FittedSize {
 FittedSize fitted_size(int width, int height, int sample_aspect_num, int sample_aspect_den,
                        int rotation, int box_width, int box_height);
 
-// The decoded picture scaled to fitted_size and turned upright, as RGB rows; `fast` as
-// scale_to_still takes it.
+// The decoded picture scaled to fitted_size and turned upright, as RGB rows; `fast` for a
+// picture shown only while the slider moves.
 StillPicture fit_picture(const AVFrame* picture, int rotation, int sample_aspect_num,
                          int sample_aspect_den, int box_width, int box_height, bool fast = false);

@@ -109,7 +109,8 @@ int32_t grab(GrabState& g) {
 
 }  // namespace
 
-StillPicture scale_to_still(const AVFrame* pic, int rotation, int width, int height, bool fast) {
+StillPicture scale_to_still(const AVFrame* pic, int rotation, int width, int height,
+                            Scaling scaling) {
     StillPicture picture;
     if (width <= 0 || height <= 0) return picture;
     // A picture the display matrix turns is scaled to the turned size first, then turned
@@ -119,7 +120,10 @@ StillPicture scale_to_still(const AVFrame* pic, int rotation, int width, int hei
     const int scaled_h = sideways ? width : height;
     ff::SwsPtr scaler(sws_getContext(pic->width, pic->height, AVPixelFormat(pic->format),
                                      scaled_w, scaled_h, AV_PIX_FMT_RGB24,
-                                     fast ? SWS_FAST_BILINEAR : SWS_BICUBIC, nullptr,
+                                     scaling == Scaling::FAST    ? SWS_FAST_BILINEAR
+                                     : scaling == Scaling::PLAIN ? SWS_BILINEAR
+                                                                 : SWS_BICUBIC,
+                                     nullptr,
                                      nullptr, nullptr));
     if (!scaler) {
         picture.result = STILL_SCALER_FAILED;

@@ -33,12 +33,18 @@ struct StillPicture {
 // grabs may run at once on different threads.
 StillPicture grab_picture(const std::string& path, double position_s, int width, int height);
 
+// How smoothly a picture is scaled, against how fast.
+enum class Scaling {
+    SMOOTH,  // bicubic: stills, and pictures made much smaller
+    PLAIN,   // bilinear: as good where the size changes less than twofold, far quicker
+    FAST,    // rough: a picture shown only while the slider moves
+};
+
 // A decoded picture scaled to width x height RGB and turned upright by `rotation`
-// (clockwise degrees, engine/stream_choice.h). `fast` trades the smoothness of the
-// scaling for speed (a picture shown only while the slider moves).
+// (clockwise degrees, engine/stream_choice.h).
 struct AVFrame;
 StillPicture scale_to_still(const AVFrame* picture, int rotation, int width, int height,
-                            bool fast = false);
+                            Scaling scaling = Scaling::SMOOTH);
 
 // One line of text for a STILL_* result, for the CLI.
 const char* still_result_text(int32_t result);
