@@ -59,43 +59,43 @@ archive() {
     unavailable+="$source "
     case $source in
     deb:*)
-        local spec=${source#deb:}
-        local pkg=${spec%%=*} ver=${spec#*=}
+        local pinned=${source#deb:}
+        local pkg=${pinned%%=*} ver=${pinned#*=}
         # apt-get names the file with the version's epoch colon escaped and the arch.
         local glob="$cache/${pkg}_${ver//:/%3a}_"
         found=$(ls "$glob"*.deb 2>/dev/null | head -1)
         if [ -z "$found" ]; then
-            command -v apt-get >/dev/null || { say "no apt-get: cannot fetch $spec"; return; }
+            command -v apt-get >/dev/null || { say "no apt-get: cannot fetch $pinned"; return; }
             local opts=(-q -o Acquire::Retries=0 -o Acquire::http::Timeout=30)
             # A package list that lacks the package (a fresh machine has none) is
             # refreshed once, by root only; a network failure is not worth a refresh.
-            if ! (cd "$cache" && timeout 300 apt-get "${opts[@]}" download "$spec" \
+            if ! (cd "$cache" && timeout 300 apt-get "${opts[@]}" download "$pinned" \
                   >"$cache/.apt.log" 2>&1) && [ "$updated" = 0 ] && [ "$(id -u)" = 0 ] &&
                grep -qE 'Unable to locate|was not found|no installation candidate' "$cache/.apt.log"; then
                 updated=1
                 timeout 300 apt-get "${opts[@]}" update >>"$cache/.apt.log" 2>&1
-                (cd "$cache" && timeout 300 apt-get "${opts[@]}" download "$spec" \
+                (cd "$cache" && timeout 300 apt-get "${opts[@]}" download "$pinned" \
                     >>"$cache/.apt.log" 2>&1)
             fi
             found=$(ls "$glob"*.deb 2>/dev/null | head -1)
             if [ -z "$found" ]; then
-                say "cannot fetch $spec: $(grep -E '^E:' "$cache/.apt.log" | tail -1)"
+                say "cannot fetch $pinned: $(grep -E '^E:' "$cache/.apt.log" | tail -1)"
                 return
             fi
         fi
         ;;
     npm:*)
-        local spec=${source#npm:}
-        local tgz=${spec#@}
+        local pinned=${source#npm:}
+        local tgz=${pinned#@}
         tgz=${tgz//\//-}
         tgz=$cache/${tgz/@/-}.tgz
         if [ ! -s "$tgz" ]; then
-            command -v npm >/dev/null || { say "no npm: cannot fetch $spec"; return; }
+            command -v npm >/dev/null || { say "no npm: cannot fetch $pinned"; return; }
             local got
             got=$(cd "$cache" && timeout 300 npm pack --silent --fetch-retries=1 \
-                  --fetch-timeout=30000 "$spec" 2>"$cache/.npm.log" | tail -1)
+                  --fetch-timeout=30000 "$pinned" 2>"$cache/.npm.log" | tail -1)
             if [ -z "$got" ] || [ ! -s "$cache/$got" ]; then
-                say "cannot fetch $spec: $(grep -m1 -iE 'err' "$cache/.npm.log")"
+                say "cannot fetch $pinned: $(grep -m1 -iE 'err' "$cache/.npm.log")"
                 return
             fi
             [ "$cache/$got" = "$tgz" ] || mv "$cache/$got" "$tgz"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,13 +48,6 @@ std::vector<int64_t> json_key_ms(const nlohmann::json& j) {
     return keys;
 }
 
-std::string hms(int64_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", (long long)(ms / 3600000),
-                  (long long)(ms / 60000 % 60), (long long)(ms / 1000 % 60),
-                  (long long)(ms % 1000));
-    return text;
-}
 
 // The same key pictures as ffprobe's packet flags, within 2 ms, in every container the
 // program opens: indexed ones (MP4 and MOV sample tables, Matroska and WebM cues, AVI's
@@ -88,7 +80,9 @@ TEST(CliKeyframes, ListsTheKeyPicturesFfprobeFlags) {
         size_t i = 0;
         for (std::string line; std::getline(in, line); ++i) {
             ASSERT_LT(i, got.size()) << line;
-            EXPECT_TRUE(line == hms(got[i]) || line == hms(got[i] - 1)) << line;
+            EXPECT_TRUE(line == testing_support::hms_text(got[i]) ||
+                        line == testing_support::hms_text(got[i] - 1))
+                << line;
         }
         EXPECT_EQ(i, got.size());
     }

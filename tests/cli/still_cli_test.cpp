@@ -102,9 +102,8 @@ TEST(CliStill, ExactWritesThePictureShownAtThePosition) {
             SCOPED_TRACE(testing::Message() << name << " at " << ms << " ms");
             const std::string out = dir + "/exact.jpg";
             const auto r = run_command({cli_path(), "still", src, "--at",
-                                        std::to_string(ms / 1000) + "." +
-                                            std::to_string(1000 + ms % 1000).substr(1),
-                                        "--exact", "--out", out, "--overwrite"});
+                                        testing_support::seconds_text(ms), "--exact", "--out",
+                                        out, "--overwrite"});
             ASSERT_EQ(r.exit_code, 0) << r.err;
             EXPECT_EQ(testing_support::picture_numbers(out),
                       std::vector<int>{shown_number(pictures, ms)});

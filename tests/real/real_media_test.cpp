@@ -65,19 +65,7 @@ double start_time(const std::string& path) {
     return std::stod(info["format"]["start_time"].get<std::string>());
 }
 
-std::string seconds_text(int64_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%03lld", (long long)(ms / 1000), (long long)(ms % 1000));
-    return text;
-}
 
-std::string hms_text(int64_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", (long long)(ms / 3600000),
-                  (long long)(ms / 60000 % 60), (long long)(ms / 1000 % 60),
-                  (long long)(ms % 1000));
-    return text;
-}
 
 class RealMedia : public testing::TestWithParam<RealFile> {
 protected:
@@ -356,7 +344,8 @@ TEST_P(RealMedia, ExactStillIsThePictureShownAtThePosition) {
     for (size_t c = 0; c < cases.size(); ++c) {
         const auto& [position, shown] = cases[c];
         // Both ways of writing a position, in turn.
-        const std::string at = c % 2 ? hms_text(position.ms) : seconds_text(position.ms);
+        const std::string at = c % 2 ? testing_support::hms_text(position.ms)
+                                           : testing_support::seconds_text(position.ms);
         SCOPED_TRACE(testing::Message() << position.what << ": --at " << at << ", picture "
                                         << shown << " (" << pictures[shown].ms.value_or(-1)
                                         << " ms)");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -111,6 +112,20 @@ nlohmann::json ffprobe(const std::string& path) {
         {"ffprobe", "-v", "error", "-of", "json", "-show_format", "-show_streams", path});
     if (r.exit_code != 0) return nullptr;
     return nlohmann::json::parse(r.out, nullptr, false);
+}
+
+std::string seconds_text(int64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%03lld", (long long)(ms / 1000), (long long)(ms % 1000));
+    return text;
+}
+
+std::string hms_text(int64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", (long long)(ms / 3600000),
+                  (long long)(ms / 60000 % 60), (long long)(ms / 1000 % 60),
+                  (long long)(ms % 1000));
+    return text;
 }
 
 std::vector<double> packet_pts(const std::string& path, const std::string& stream) {

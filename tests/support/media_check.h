@@ -2,6 +2,7 @@
 // checking an output with the real tools (ffprobe, a full decode).
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ CommandResult run_command(const std::vector<std::string>& argv);
 
 // Single-quotes a word for the rare test that needs a shell.
 std::string shell_quote(const std::string& s);
+
+// A time in whole milliseconds as the command line takes it: "SS.mmm" and "HH:MM:SS.mmm".
+std::string seconds_text(int64_t ms);
+std::string hms_text(int64_t ms);
 
 // ffprobe -show_format -show_streams as JSON; null json when ffprobe fails.
 nlohmann::json ffprobe(const std::string& path);
